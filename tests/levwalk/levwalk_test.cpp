@@ -1,0 +1,203 @@
+// The generator, the variates and the levwalk gateway.
+#include "levwalk/stable.h"
+#include "standin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using standin::Array;
+using standin::Call;
+
+constexpr double kPi = 3.141592653589793;
+
+TEST(Rand48, MatchesTheCLibraryStream) {
+    for (long seed : {0L, 1L, 42L, -1L, -123456789L, 2147483647L, 1L << 40, -(1L << 40) + 7}) {
+        srand48(seed);
+        Rand48 ours(seed);
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(ours.Next(), drand48()) << seed << " at " << i;
+    }
+}
+
+TEST(Rand48, JumpEqualsStepping) {
+    for (std::uint64_t count : {0ull, 1ull, 2ull, 3ull, 1000ull, 123457ull}) {
+        Rand48 stepped(99), jumped(99);
+        for (std::uint64_t i = 0; i < count; ++i) stepped.Next();
+        jumped.Jump(count);
+        EXPECT_EQ(jumped.State(), stepped.State()) << count;
+    }
+}
+
+// The draws stable_s makes for one variate: U from the 2nd, W from the 4th.
+struct Draws {
+    double u, w;
+};
+Draws NextDraws(Rand48& r) {
+    r.Next();
+    double const d2 = r.Next();
+    r.Next();
+    double const d4 = r.Next();
+    return {(d2 - 0.5) * kPi, -std::log(1.0 - d4)};
+}
+
+double General(double alpha, double beta, Draws d) {
+    double const p = std::pow(std::cos(d.u), 1 / alpha);
+    double const e = (1 - alpha) / alpha;
+    double const phi0 = (1 - std::fabs(1 - alpha)) * (beta * -1.5707963267948966) / alpha;
+    double const a = (d.u - phi0) * alpha;
+    return (std::sin(a) / p) * std::pow(std::cos(d.u - a) / d.w, e);
+}
+
+TEST(StableS, EachBranchIsItsFormulaOnTheSecondAndFourthDraws) {
+    struct Case {
+        double alpha, beta;
+        double (*formula)(double alpha, double beta, Draws d);
+    };
+    Case const cases[] = {
+        {2.0, 0.7, [](double, double, Draws d) { return 2 * std::sqrt(d.w) * std::sin(d.u); }},
+        {1.0, 0.0, [](double, double, Draws d) { return std::tan(d.u); }},
+        {1.0, 0.5,
+         [](double, double beta, Draws d) {
+             double const t = beta * d.u + kPi / 2;
+             return (2 / kPi) * (t * std::tan(d.u) -
+                                 beta * std::log(std::cos(d.u) * (kPi / 2 * d.w) / t));
+         }},
+        {1.5, 0.0, General},
+        {0.5, 1.0, General},
+        {1.5, -0.3, General},
+        {1.0 + 1e-15, 0.2, General},
+    };
+    for (Case const& c : cases) {
+        stable_seed(2024);
+        Rand48 mirror(2024);
+        for (int i = 0; i < 200; ++i) {
+            double const expected = c.formula(c.alpha, c.beta, NextDraws(mirror));
+            double const got = stable_s(c.alpha, c.beta);
+            ASSERT_NEAR(got, expected, 1e-12 * std::max(1.0, std::fabs(expected)))
+                << "alpha " << c.alpha << " beta " << c.beta << " variate " << i;
+        }
+        EXPECT_EQ(stable_stream().State(), mirror.State()) << "four draws per variate";
+    }
+}
+
+TEST(StableS, UniformAndExponentialTakeOneDrawEach) {
+    stable_seed(5);
+    Rand48 mirror(5);
+    EXPECT_EQ(stable_uniform(), (mirror.Next() - 0.5) * kPi);
+    EXPECT_EQ(stable_expo(), -std::log(1.0 - mirror.Next()));
+}
+
+// The walk drawn on all cores is the sequential stream, value for value.
+TEST(StableWalk, EqualsSequentialVariatesAndRunningSums) {
+    for (std::int32_t n : {0, 1, 7, 100000}) {
+        stable_seed(77);
+        std::vector<double> walk(n + 1), inc(n);
+        stable_walk(1.5, 0.5, 0.25, 2.0, n, walk.data(), inc.data());
+        std::uint64_t const after = stable_stream().State();
+        stable_seed(77);
+        double sum = 0.0;
+        ASSERT_EQ(walk[0], 0.0);
+        for (std::int32_t i = 0; i < n; ++i) {
+            double const v = stable_s(1.5, 0.5) * 2.0 + 0.25;
+            ASSERT_EQ(inc[i], v) << i;
+            sum = v + sum;
+            ASSERT_EQ(walk[i + 1], sum) << i;
+        }
+        EXPECT_EQ(stable_stream().State(), after) << n;
+    }
+}
+
+TEST(Levwalk, ShapesAndCountTruncation) {
+    struct Case {
+        double count;
+        std::size_t n;
+    };
+    for (Case c : {Case{0, 0}, Case{3.9, 3}, Case{-0.5, 0}, Case{10, 10}}) {
+        Array a = standin::Scalar(1.5), b = standin::Scalar(0), m = standin::Scalar(0),
+              s = standin::Scalar(1), n = standin::Scalar(c.count);
+        auto r = Call(2, {a.get(), b.get(), m.get(), s.get(), n.get()});
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(standin::Rows(r[0].get()), c.n + 1);
+        EXPECT_EQ(standin::Cols(r[0].get()), 1u);
+        EXPECT_EQ(standin::Rows(r[1].get()), c.n);
+        EXPECT_EQ(standin::Values(r[0].get())[0], 0.0);
+    }
+}
+
+TEST(Levwalk, ConsecutiveCallsContinueTheStream) {
+    Array a = standin::Scalar(1.2), b = standin::Scalar(0.3), m = standin::Scalar(0),
+          s = standin::Scalar(1), n = standin::Scalar(50);
+    auto first = Call(1, {a.get(), b.get(), m.get(), s.get(), n.get()});
+    auto second = Call(1, {a.get(), b.get(), m.get(), s.get(), n.get()});
+    EXPECT_NE(standin::Values(first[0].get()), standin::Values(second[0].get()));
+}
+
+TEST(Levwalk, ResultsByRoom) {
+    Array a = standin::Scalar(2), b = standin::Scalar(0), m = standin::Scalar(0),
+          s = standin::Scalar(1), n = standin::Scalar(5);
+    EXPECT_EQ(Call(0, {a.get(), b.get(), m.get(), s.get(), n.get()}).size(), 1u);  // ans
+    auto one = Call(1, {a.get(), b.get(), m.get(), s.get(), n.get()});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(standin::Rows(one[0].get()), 6u);
+}
+
+TEST(Levwalk, IntegerAndSingleArgumentsAreReadAsNumbers) {
+    Array a = standin::Numeric(mxSINGLE_CLASS, 1, 1, {2}), b = standin::Numeric(mxINT8_CLASS, 1, 1, {0}),
+          m = standin::Numeric(mxUINT8_CLASS, 1, 1, {3}), s = standin::Numeric(mxINT32_CLASS, 1, 1, {0}),
+          n = standin::Numeric(mxINT16_CLASS, 1, 1, {4});
+    auto r = Call(2, {a.get(), b.get(), m.get(), s.get(), n.get()});
+    EXPECT_EQ(standin::Values(r[1].get()), (std::vector<double>{3, 3, 3, 3}));  // sigma 0, mu 3
+}
+
+TEST(Levwalk, BadArgumentsRaiseTheirMessages) {
+    Array one = standin::Scalar(1), text = standin::String("x"), empty = standin::Doubles(0, 0, {}),
+          negative = standin::Scalar(-1), nan = standin::Scalar(NAN),
+          huge = standin::Scalar(2147483647.0), cell = standin::Cell(1, 1);
+    struct Case {
+        std::vector<mxArray const*> args;
+        char const* message;
+    };
+    auto o = one.get();
+    std::vector<Case> const cases = {
+        {{o, o, o, o}, "levwalk : you must give 5 input parameters\n"},
+        {{o, o, o, o, o, o}, "levwalk : you must give 5 input parameters\n"},
+        {{o, text.get(), o, o, o}, "MatrixGetScalar : matrix must be numeric\n"},
+        {{o, o, o, o, cell.get()}, "MatrixGetScalar : matrix must be numeric\n"},
+        {{o, o, empty.get(), o, o}, "MatrixGetScalar : matrix must not be empty\n"},
+        {{o, o, o, o, negative.get()}, "levwalk : the number of steps n must be a number, 0 or more\n"},
+        {{o, o, o, o, nan.get()}, "levwalk : the number of steps n must be a number, 0 or more\n"},
+        {{o, o, o, o, huge.get()}, "levwalk : the number of steps n is too large\n"},
+    };
+    for (Case const& c : cases) {
+        std::size_t const live = standin::LiveArrays();
+        try {
+            if (c.args.size() == 4) Call(2, {c.args[0], c.args[1], c.args[2], c.args[3]});
+            else if (c.args.size() == 6)
+                Call(2, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4], c.args[5]});
+            else Call(2, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4]});
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (standin::HostError const& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(standin::LiveArrays(), live) << "a matrix was left behind";
+    }
+}
+
+TEST(Levwalk, ResultThatCannotBeMadeEndsTheCallCleanly) {
+    Array o = standin::Scalar(1), n = standin::Scalar(3);
+    std::size_t const live = standin::LiveArrays();
+    standin::FailNextCreate();
+    try {
+        Call(2, {o.get(), o.get(), o.get(), o.get(), n.get()});
+        ADD_FAILURE() << "no error";
+    } catch (standin::HostError const& e) {
+        EXPECT_STREQ(e.what(), "levwalk : Not enough memory\n");
+    }
+    EXPECT_EQ(standin::LiveArrays(), live);
+}
+
+}  // namespace
