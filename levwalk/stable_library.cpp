@@ -19,13 +19,15 @@ double Modulus(double re, double im) { return std::sqrt(re * re + im * im); }
 double GridAngle(int m) { return (static_cast<double>(2 * m) * kPi) / kArcs; }
 
 // K(theta): points at angle <= theta whose modulus reaches r[n-k+1]. The
-// comparisons are ordered, so NaN angles or moduli are never counted.
+// comparisons are ordered, so NaN angles or moduli are never counted. Both
+// tests are pure, so the cheap modulus test goes first: most points lie below
+// the threshold and then need no arc cosine.
 double CountInArc(double const* re, double const* im, std::int32_t n,
                   double theta, double const* r, std::int32_t k) {
     double count = 0.0;
     for (std::int32_t i = 0; i < n; ++i) {
-        if (theta >= stable_arg(re, im, i) &&
-            stable_modu(re, im, i) >= r[Position(n) - k + 1]) {
+        if (stable_modu(re, im, i) >= r[Position(n) - k + 1] &&
+            theta >= stable_arg(re, im, i)) {
             count += 1.0;
         }
     }
