@@ -39,7 +39,8 @@ void stable_sort(std::int32_t n, double* x);
 
 // Element of x[0] ... x[n-1] nearest to v: writes the smallest |x[i] - v| to
 // *d and its position to *k. Ties go to the earliest position; a NaN distance
-// is never taken.
+// is never taken. The search starts from x[0]: if x[0] is NaN, so is *d, and
+// no later element replaces it (*k stays 0).
 // Reads: x[0] always, even when n <= 0 (the result is then k = 0 and
 // d = |x[0] - v|), and x[0] ... x[n-1].
 void stable_root(double const* x, std::int32_t n, double v, double* d,
