@@ -413,27 +413,70 @@ void AlphaNormDiffMaxGrain(double const* image, double* out, int width, int heig
 void RunMes(int measure, double const* image, double* out, int width, int height, int nres,
             int radius, int cellw, int cellh, int stepx, int stepy, double param) {
     switch (measure) {
-    case 0: AlphaMoyGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 1: AlphaVarGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 2: AlphaEcartGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 3: AlphaMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 4: AlphaMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 5: AlphaIsoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param); break;
-    case 6: AlphaRIsoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param); break;
-    case 7: AlphaAsymGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 8: AlphaAplaGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 9: AlphaContGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 10: AlphaLognormGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 11: AlphaVarlogGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 12: AlphaRhoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 13: AlphaPowGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param); break;
-    case 14: AlphaLogpowGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param); break;
-    case 15: AlphaFrontMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 16: AlphaFrontMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 17: AlphaNormDiffHoriGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 18: AlphaNormDiffVertGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 19: AlphaNormDiffMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    case 20: AlphaNormDiffMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy); break;
-    default: break;
+    case 0:
+        AlphaMoyGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 1:
+        AlphaVarGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 2:
+        AlphaEcartGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 3:
+        AlphaMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 4:
+        AlphaMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 5:
+        AlphaIsoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param);
+        return;
+    case 6:
+        AlphaRIsoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param);
+        return;
+    case 7:
+        AlphaAsymGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 8:
+        AlphaAplaGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 9:
+        AlphaContGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 10:
+        AlphaLognormGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 11:
+        AlphaVarlogGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 12:
+        AlphaRhoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 13:
+        AlphaPowGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param);
+        return;
+    case 14:
+        AlphaLogpowGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param);
+        return;
+    case 15:
+        AlphaFrontMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 16:
+        AlphaFrontMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 17:
+        AlphaNormDiffHoriGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 18:
+        AlphaNormDiffVertGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 19:
+        AlphaNormDiffMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    case 20:
+        AlphaNormDiffMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
+        return;
+    default:
+        return;
     }
 }
