@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Every test: the unit tests and the end-to-end Octave tests on an optimised
 # build, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (any report fails the run).
+# UndefinedBehaviorSanitizer, then a short fuzzing run of each plug-in's
+# gateway under both sanitizers (any report fails the run).
 # Usage: scripts/run_tests.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" clang libclang-rt-14-dev
 
 echo "== optimised build: unit tests and Octave end-to-end tests"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -18,5 +19,20 @@ echo "== sanitizer build: unit tests under ASan and UBSan"
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPLUGINS_SANITIZE=ON >/dev/null
 cmake --build "$root/build-sanitize" -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-sanitize" -j"$jobs" --output-on-failure
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$root/build-sanitize" -j"$jobs" --output-on-failure
+
+echo "== fuzzing: random argument lists through each gateway (clang, ASan, UBSan)"
+CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPLUGINS_SANITIZE=ON -DPLUGINS_FUZZ=ON -DPLUGINS_TESTS=OFF >/dev/null
+cmake --build "$root/build-fuzz" -j"$jobs"
+for fuzzer in "$root"/build-fuzz/tests/fuzz/fuzz_*; do
+  log="$root/build-fuzz/$(basename "$fuzzer").log"
+  if ! "$fuzzer" -seed=1 -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=4096 >"$log" 2>&1; then
+    cat "$log"
+    echo "$(basename "$fuzzer") found a fault" >&2
+    exit 1
+  fi
+  echo "$(basename "$fuzzer"): $(grep -o 'Done [0-9]* runs.*' "$log")"
+done
