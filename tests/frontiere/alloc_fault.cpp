@@ -1,0 +1,28 @@
+#include "alloc_fault.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+long countdown = -1;  // < 0: nothing planned
+bool fired = false;
+}  // namespace
+
+FailAllocation::FailAllocation(long skip) {
+    countdown = skip;
+    fired = false;
+}
+FailAllocation::~FailAllocation() { countdown = -1; }
+bool FailAllocation::Fired() const { return fired; }
+
+// The array forms of the standard library forward to these.
+void* operator new(std::size_t size) {
+    if (countdown >= 0 && countdown-- == 0) {
+        fired = true;
+        throw std::bad_alloc();
+    }
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
