@@ -15,8 +15,8 @@ FailAllocation::FailAllocation(long skip) {
 FailAllocation::~FailAllocation() { countdown = -1; }
 bool FailAllocation::Fired() const { return fired; }
 
-// The array forms of the standard library forward to these.
-void* operator new(std::size_t size) {
+namespace {
+void* Allocate(std::size_t size) {
     if (countdown >= 0 && countdown-- == 0) {
         fired = true;
         throw std::bad_alloc();
@@ -24,5 +24,13 @@ void* operator new(std::size_t size) {
     if (void* block = std::malloc(size ? size : 1)) return block;
     throw std::bad_alloc();
 }
+}  // namespace
+
+// Both forms are replaced: a sanitizer runtime brings its own array forms,
+// which would not come here.
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
