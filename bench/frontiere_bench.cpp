@@ -1,4 +1,4 @@
-// Frontiere and Alpha_1 against their literal form (every logarithm taken
+// Frontiere, Alpha_1 and Alpha_2 against their literal form (every logarithm taken
 // inside the loops), side by side in one run: prints the times, the ratios,
 // and whether the outputs are bit-identical. Exits 1 when they are not.
 //
@@ -93,6 +93,51 @@ void LiteralAlpha_1(double const* cwt, double const* freq, double* out, std::int
     }
 }
 
+double LiteralScaleSlope(Prepared const& p, std::int32_t N, std::int32_t n, std::int32_t i,
+                         std::int32_t m, double g) {
+    double F = -1e64;
+    for (std::int32_t j = std::max(i - m, 0); j <= std::min(i + m, N - 1); ++j) {
+        double const d = std::fabs(static_cast<double>(j - i));
+        double sB = 0, sD = 0, sBD = 0, sDD = 0;
+        int k = 0;
+        for (std::int32_t l = 0; l < n; ++l) {
+            double const B = p.row[l][j] + g * std::log(d / (N * p.scale[l]) + 1);
+            double const D = std::log(p.scale[l]);
+            if (B > -1e64) {
+                sB += B;
+                sD += D;
+                sBD += B * D;
+                sDD += D * D;
+                ++k;
+            }
+        }
+        if (k > 0) {
+            double const mB = sB / k, mD = sD / k, mBD = sBD / k, mDD = sDD / k;
+            double const psi = (mBD - mB * mD) / (mDD - mD * mD) - 0.5;
+            if (psi > F) F = psi;
+        }
+    }
+    return F;
+}
+
+void LiteralAlpha_2(double const* cwt, double const* freq, double* out, std::int32_t N,
+                    std::int32_t n, double lower, double upper, std::int32_t steps,
+                    double epsilon, std::int32_t flag) {
+    std::int32_t const m = static_cast<std::int32_t>(std::floor(N * epsilon));
+    Prepared const p = Prepare(cwt, freq, N, n);
+    for (std::int32_t i = 0; i < N; ++i) {
+        double g = lower, half = 0.5 * (upper - lower);
+        for (std::int32_t s = 0; s < steps; ++s) {
+            double F = LiteralScaleSlope(p, N, n, i, m, g);
+            if (flag) F = F + g;
+            if (F > 0) g = g - half;
+            half = 0.5 * half;
+            g = g + half;
+        }
+        out[i] = -g;
+    }
+}
+
 // --- timing -----------------------------------------------------------------
 
 double BestSeconds(int repetitions, std::function<void()> const& run) {
@@ -166,6 +211,20 @@ int main(int argc, char** argv) {
                 std::abort();
         });
         same &= Report("Alpha_1 32x4096, epsilon 0.01, 20 steps", tl, tf, literal, fast);
+    }
+    {
+        Transform const t = Make(16, 1024, 3);
+        std::vector<double> literal(t.N), fast(t.N);
+        double const tl = BestSeconds(repetitions, [&] {
+            LiteralAlpha_2(t.cwt.data(), t.freq.data(), literal.data(), t.N, t.n, -1.0, 1.0, 12,
+                           0.02, 1);
+        });
+        double const tf = BestSeconds(repetitions, [&] {
+            if (Alpha_2(t.cwt.data(), t.freq.data(), fast.data(), t.N, t.n, -1.0, 1.0, 12, 0.02,
+                        1) != 0)
+                std::abort();
+        });
+        same &= Report("Alpha_2 16x1024, epsilon 0.02, 12 steps", tl, tf, literal, fast);
     }
     return same ? 0 : 1;
 }

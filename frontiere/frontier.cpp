@@ -18,8 +18,8 @@ using Index = std::int64_t;
 constexpr Index kInt32Max = 2147483647;
 
 // floor(N*epsilon); NaN and negative values give -1 (empty neighbourhoods),
-// values past the 32-bit range are clamped, which cannot change a window
-// clipped to [0, N-1] around a 32-bit position.
+// values past the 32-bit range are clamped to it, so that a +- m never
+// overflows and the window stays empty or inside [0, N-1].
 Index HalfWidth(std::int32_t N, double epsilon) {
     double const m = std::floor(static_cast<double>(N) * epsilon);
     if (!(m >= 0.0)) return -1;
@@ -102,6 +102,12 @@ constexpr Index kLanes = 2;
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
 typedef std::int64_t LaneMask __attribute__((vector_size(kLanes * sizeof(double))));
 
+Lanes Splat(double value) {
+    Lanes lanes;
+    for (Index q = 0; q < kLanes; ++q) lanes[q] = value;
+    return lanes;
+}
+
 Lanes Select(LaneMask counted, Lanes value) {
     return reinterpret_cast<Lanes>(counted & reinterpret_cast<LaneMask>(value));
 }
@@ -119,8 +125,8 @@ double Steepest(Index width, Index n, Pair const& pair, Value const& value) {
         double const v = value(Slope(sx, sy, sxy, syy, k));
         if (v > best) best = v;
     };
-    Lanes const none = {kNoFallOff, kNoFallOff};
-    Lanes const one = {1.0, 1.0};
+    Lanes const none = Splat(kNoFallOff);
+    Lanes const one = Splat(1.0);
     struct Sums {
         Lanes sx, sy, sxy, syy, k;
     };
@@ -228,7 +234,7 @@ double SteepestScaleSlope(RowsView logs, RowsView offsets, Index width, double g
     auto pair = Overloaded{
         [=](Index l, Index p, Lanes& B, Lanes& D) {
             B = logs.LanesAt(l, p) + g * offsets.LanesAt(l, p);
-            D = Lanes{} + lnScale[l];
+            D = Splat(lnScale[l]);
         },
         [=](Index l, Index p, double& B, double& D) {
             B = logs.At(l, p) + g * offsets.At(l, p);

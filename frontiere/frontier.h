@@ -14,7 +14,8 @@
 //                increasing order, with d = |j - a|. It is empty when the
 //                bounds cross: negative or NaN epsilon, or a window lying
 //                wholly outside the signal. m beyond the 32-bit range is
-//                clamped, which cannot change a neighbourhood.
+//                clamped to it: a neighbourhood is then empty or inside
+//                [0, N-1], never undefined.
 //   sentinel     kNoFallOff (-1e64) stands for "no value": it starts every
 //                running maximum, and a pair whose value is at or below it
 //                (a zero coefficient gives -inf) or NaN does not count.
