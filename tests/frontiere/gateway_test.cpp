@@ -9,16 +9,6 @@
 #include "alloc_fault.h"
 #include "standin.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FRONTIERE_TESTS_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FRONTIERE_TESTS_LSAN 1
-#endif
-#endif
-#ifdef FRONTIERE_TESTS_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -191,14 +181,8 @@ TEST(FrontiereGateway, NeighbourhoodOutOfReachGivesSentinel) {
 // message and leaves no matrix behind. The fault is moved along the call one
 // allocation at a time: failures in the stand-in's own bookkeeping before
 // the plug-in runs escape as std::bad_alloc and are passed over; the first
-// one after the plug-in has run ends the walk. That last one strands the
-// results in the stand-in, so the leak checker is told to look away; the
-// plug-in's own matrices are counted with LiveArrays, and the estimator's
-// storage is leak-checked by its own tests.
+// one after the plug-in has run ends the walk.
 TEST(FrontiereGateway, MissingMemoryRaisesAndLeaksNothing) {
-#ifdef FRONTIERE_TESTS_LSAN
-    __lsan::ScopedDisabler const strandedByTheStandIn;
-#endif
     Array const cwt = Cwt(), freq = FreqColumn(), x = standin::Scalar(0.55),
                 eps = standin::Scalar(0.3);
     std::size_t const live = standin::LiveArrays();

@@ -76,11 +76,11 @@ StandinArray* Make(mxClassID cls, std::vector<mwSize> dims) {
         failNextCreate = false;
         throw std::bad_alloc();
     }
-    auto* a = new StandinArray;
+    auto a = std::make_unique<StandinArray>();
     a->cls = cls;
     a->dims = std::move(dims);
-    live.insert(a);
-    return a;
+    live.insert(a.get());
+    return a.release();
 }
 
 std::size_t Count(StandinArray const* a) {
@@ -96,14 +96,18 @@ struct Snapshot {
     bool complex, sparse;
     std::vector<unsigned char> re, im;
     std::vector<mwIndex> ir, jc;
-    bool operator==(Snapshot const& o) const {
-        return cls == o.cls && dims == o.dims && complex == o.complex && sparse == o.sparse &&
-               re == o.re && im == o.im && ir == o.ir && jc == o.jc;
-    }
 };
 
 Snapshot Take(mxArray const* a) {
     return {a->cls, a->dims, a->complex, a->sparse, a->re, a->im, a->ir, a->jc};
+}
+
+// Compares in place: the check after a call takes no storage, so it cannot
+// fail where a test has made storage run out.
+bool Unchanged(mxArray const* a, Snapshot const& s) {
+    return a->cls == s.cls && a->dims == s.dims && a->complex == s.complex &&
+           a->sparse == s.sparse && a->re == s.re && a->im == s.im && a->ir == s.ir &&
+           a->jc == s.jc;
 }
 
 }  // namespace
@@ -187,21 +191,27 @@ std::vector<Array> Call(int nlhs, std::vector<mxArray const*> const& args) {
     std::vector<mxArray*> slots(room + 2, guard);
     std::fill(slots.begin() + 1, slots.end() - 1, nullptr);
     std::set<StandinArray*> const existing = live;
+    std::vector<Array> results;
+    results.reserve(room);
 
     // The host destroys what the call made and did not hand back, also when
-    // the call was abandoned.
+    // the call was abandoned. Nothing here takes storage.
     auto finish = [&](bool kept) {
-        std::set<StandinArray*> handedBack;
-        if (kept)
-            for (std::size_t i = 1; i <= room; ++i) handedBack.insert(slots[i]);
-        std::vector<StandinArray*> made;
-        for (StandinArray* a : live)
-            if (!existing.count(a) && !handedBack.count(a)) made.push_back(a);
-        for (StandinArray* a : made) mxDestroyArray(a);
+        for (auto it = live.begin(); it != live.end();) {
+            StandinArray* const a = *it;
+            bool const handedBack = kept && std::find(slots.begin() + 1, slots.end() - 1, a) !=
+                                                slots.end() - 1;
+            if (existing.count(a) || handedBack) {
+                ++it;
+            } else {
+                it = live.erase(it);
+                delete a;
+            }
+        }
     };
     auto checkArguments = [&] {
         for (std::size_t i = 0; i < prhs.size(); ++i)
-            if (!(Take(prhs[i]) == before[i]))
+            if (!Unchanged(prhs[i], before[i]))
                 throw std::logic_error("the call changed argument " + std::to_string(i + 1));
     };
     try {
@@ -212,11 +222,10 @@ std::vector<Array> Call(int nlhs, std::vector<mxArray const*> const& args) {
         throw;
     }
     finish(true);
+    for (std::size_t i = 1; i <= room && slots[i]; ++i) results.emplace_back(slots[i]);
     checkArguments();
     if (slots.front() != guard || slots.back() != guard)
         throw std::logic_error("the call wrote outside its result slots");
-    std::vector<Array> results;
-    for (std::size_t i = 1; i <= room && slots[i]; ++i) results.emplace_back(slots[i]);
     return results;
 }
 
