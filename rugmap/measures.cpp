@@ -160,6 +160,7 @@ double Smaller(double a, double b) { return a < b ? a : b; }
 // --- registry -------------------------------------------------------------
 
 int GetMes(char const* name) {
+    if (!name) return -1;
     for (int measure = 0; measure < MeasureCount; ++measure)
         if (std::strcmp(name, measureNames[measure]) == 0) return measure;
     return -1;

@@ -57,7 +57,8 @@ constexpr int MeasureCount = 21;
 // "sum", "var", "ecart", "min", "max", "iso", "riso", "asym", "aplat",
 // "contrast", "lognorm", "varlog", "rho", "pow", "logpow", "frontmax",
 // "frontmin", "diffh", "diffv", "diffmin", "diffmax" (numbers 0 to 20, in
-// this order); -1 for any other text (case, blanks and prefixes count).
+// this order); -1 for any other text (case, blanks and prefixes count) and
+// for a null pointer.
 int GetMes(char const* name);
 
 // The name of a measure number, or nullptr outside 0 ... 20.

@@ -29,6 +29,7 @@ TEST(GetMes, OnlyExactNamesMatch) {
     for (char const* name : {"Sum", "SUM", "sum ", " sum", "su", "sums", "", "diffma",
                              "diffmaxx", "frontMax", "var\t"})
         EXPECT_EQ(GetMes(name), -1) << '"' << name << '"';
+    EXPECT_EQ(GetMes(nullptr), -1);
 }
 
 // --- values on one grain --------------------------------------------------
