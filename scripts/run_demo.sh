@@ -14,7 +14,7 @@ cd "$root/build/octave"
 for demo in demo_*.m; do
   name=${demo%.m}
   echo "== $name"
-  octave-cli --no-gui --norc --quiet --eval "$name('$out')" 2>&1 |
+  octave-cli --no-gui --norc --quiet --eval "warning('off', 'Octave:gnuplot-graphics'); $name('$out')" 2>&1 |
     grep -v 'ignoring const execution_exception& while preparing to exit' || true
 done
 echo "Results are in $out:"
