@@ -30,27 +30,27 @@ median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 python=/usr/bin/python3
 have_scipy=1
 "$python" -c 'import scipy' 2>/dev/null || have_scipy=0
-: > /tmp/levwalk_bench.$$
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
 for ((r = 1; r <= rounds; r++)); do
-  echo "octave $(octave_rate)" >> /tmp/levwalk_bench.$$
-  echo "loop $(loop_rate)" >> /tmp/levwalk_bench.$$
+  echo "octave $(octave_rate)" >> "$results"
+  echo "loop $(loop_rate)" >> "$results"
   if [ $have_scipy = 1 ]; then
-    echo "scipy6 $(scipy_rate 1000000)" >> /tmp/levwalk_bench.$$
-    echo "scipy7 $(scipy_rate $n)" >> /tmp/levwalk_bench.$$
+    echo "scipy6 $(scipy_rate 1000000)" >> "$results"
+    echo "scipy7 $(scipy_rate $n)" >> "$results"
   fi
 done
-o=$(awk '$1=="octave"{print $2}' /tmp/levwalk_bench.$$ | median)
-l=$(awk '$1=="loop"{print $2}' /tmp/levwalk_bench.$$ | median)
+o=$(awk '$1=="octave"{print $2}' "$results" | median)
+l=$(awk '$1=="loop"{print $2}' "$results" | median)
 printf 'levwalk from Octave, 1e7 variates : %.3g variates/s (median of %d)\n' "$o" "$rounds"
 printf 'plain single-threaded loop, 1e7   : %.3g variates/s\n' "$l"
 printf 'ratio levwalk / plain loop        : %.2f\n' "$(awk -v a="$o" -v b="$l" 'BEGIN {print a / b}')"
 if [ $have_scipy = 1 ]; then
-  s6=$(awk '$1=="scipy6"{print $2}' /tmp/levwalk_bench.$$ | median)
-  s7=$(awk '$1=="scipy7"{print $2}' /tmp/levwalk_bench.$$ | median)
+  s6=$(awk '$1=="scipy6"{print $2}' "$results" | median)
+  s7=$(awk '$1=="scipy7"{print $2}' "$results" | median)
   printf 'scipy levy_stable.rvs, 1e6 / 1e7   : %.3g / %.3g variates/s\n' "$s6" "$s7"
   printf 'ratio levwalk / scipy at 1e7      : %.2f\n' "$(awk -v a="$o" -v b="$s7" 'BEGIN {print a / b}')"
 fi
-rm -f /tmp/levwalk_bench.$$
 
 peak() { /usr/bin/time -f '%M' "${octave_cmd[@]}" --eval "addpath('$build/octave'); $1" 2>&1 >/dev/null | tail -1; }
 with_walk=$(peak "[w, dx] = levwalk(1.5, 0.5, 0, 1, $n);")
