@@ -236,6 +236,14 @@ Matrix MatrixCreate(int height, int width, char const* type) {
     return reinterpret_cast<Matrix>(a);
 }
 
+Matrix MatrixCreateToFill(int height, int width) {
+    if (height < 0 || width < 0) InterfError("MatrixCreate : dimensions must not be negative\n");
+    mxArray* a = mxCreateUninitNumericMatrix(static_cast<std::size_t>(height),
+                                             static_cast<std::size_t>(width), mxDOUBLE_CLASS, mxREAL);
+    if (!a) throw std::bad_alloc();
+    return reinterpret_cast<Matrix>(a);
+}
+
 Matrix MatrixCreateString(char const* text) {
     mxArray* a = mxCreateString(text);
     if (!a) throw std::bad_alloc();

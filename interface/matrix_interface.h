@@ -97,6 +97,10 @@ double MatrixGetScalar(ConstMatrix m);
 // A new zero-filled matrix of doubles; type is "real" or "complex" exactly,
 // anything else raises "Type not implemented in the interface".
 Matrix MatrixCreate(int height, int width, char const* type);
+// A new real matrix whose elements the caller writes, every one of them: the
+// host skips filling it with zeros, which for large results costs as much
+// as a fast computation.
+Matrix MatrixCreateToFill(int height, int width);
 Matrix MatrixCreateString(char const* text);
 void MatrixFree(Matrix m);
 // Transposes a matrix made in this call in place, imaginary part included.

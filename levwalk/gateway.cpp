@@ -21,8 +21,8 @@ void LAB_levwalk() {
         InterfError("levwalk : the number of steps n is too large\n");
     auto const n = static_cast<std::int32_t>(count);
 
-    Matrix const walk = MatrixCreate(n + 1, 1, "real");
-    Matrix const increments = MatrixCreate(n, 1, "real");
+    Matrix const walk = MatrixCreateToFill(n + 1, 1);
+    Matrix const increments = MatrixCreateToFill(n, 1);
     stable_walk(alpha, beta, mu, sigma, n, MatrixGetPr(walk), MatrixGetPr(increments));
     ReturnParam(walk);
     ReturnParam(increments);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -128,39 +129,49 @@ void stable_walk(double alpha, double beta, double mu, double sigma, std::int32_
                  double* walk, double* increments) {
     Rand48& source = stable_stream();
     StableLaw const law = MakeLaw(alpha, beta);
-    auto fill = [&law, mu, sigma, increments](Rand48 chunkStream, std::int32_t begin,
-                                               std::int32_t end) {
+    walk[0] = 0.0;
+    // The first share also sums its walk, which starts from 0; the others
+    // only touch their part of the walk, so that the memory is made ready in
+    // parallel for the sequential sums that follow.
+    auto fill = [&law, mu, sigma, increments, walk](Rand48 chunkStream, std::int32_t begin,
+                                                     std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i)
             increments[i] = Variate(law, chunkStream) * sigma + mu;
+        if (begin == 0)
+            for (std::int32_t i = 0; i < end; ++i) walk[i + 1] = increments[i] + walk[i];
+        else
+            std::fill(walk + begin + 1, walk + end + 1, 0.0);
     };
 
     unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
     std::int32_t const threads = static_cast<std::int32_t>(
         std::min<std::int64_t>(cores, std::max<std::int64_t>(1, n / kVariatesPerThread)));
-    // Each thread starts where the sequential stream would be at its first
-    // variate, so the increments do not depend on the number of threads.
-    std::vector<std::thread> workers;
-    std::int32_t begin = 0;
-    for (std::int32_t t = 0; t < threads; ++t) {
+    // Each share starts where the sequential stream would be at its first
+    // variate, so the values do not depend on the number of threads.
+    auto share = [&](std::int32_t t) {
+        std::int32_t const begin =
+            static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / threads);
         std::int32_t const end =
             static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (t + 1) / threads);
         Rand48 chunkStream = source;
         chunkStream.Jump(4ull * static_cast<std::uint64_t>(begin));
-        bool started = false;
-        if (t + 1 < threads) {
-            try {
-                workers.emplace_back(fill, chunkStream, begin, end);
-                started = true;
-            } catch (std::system_error const&) {
-                // no thread to be had: this share is drawn here instead
-            }
+        return std::make_tuple(chunkStream, begin, end);
+    };
+    std::vector<std::thread> workers;
+    std::int32_t drawnHere = threads;  // shares from here on get no thread
+    for (std::int32_t t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back([&fill, &share, t] { std::apply(fill, share(t)); });
+        } catch (std::system_error const&) {
+            drawnHere = t;  // no thread to be had: the rest is drawn here
+            break;
         }
-        if (!started) fill(chunkStream, begin, end);
-        begin = end;
     }
+    std::apply(fill, share(0));
+    for (std::int32_t t = drawnHere; t < threads; ++t) std::apply(fill, share(t));
     for (std::thread& worker : workers) worker.join();
     source.Jump(4ull * static_cast<std::uint64_t>(std::max<std::int32_t>(n, 0)));
 
-    walk[0] = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) walk[i + 1] = increments[i] + walk[i];
+    for (std::int32_t i = std::get<2>(share(0)); i < n; ++i)
+        walk[i + 1] = increments[i] + walk[i];
 }

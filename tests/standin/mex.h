@@ -41,6 +41,8 @@ mwIndex* mxGetIr(const mxArray* a);
 mwIndex* mxGetJc(const mxArray* a);
 int mxGetString(const mxArray* a, char* buffer, mwSize length);
 mxArray* mxCreateDoubleMatrix(mwSize rows, mwSize cols, mxComplexity complexity);
+mxArray* mxCreateUninitNumericMatrix(std::size_t rows, std::size_t cols, mxClassID cls,
+                                     mxComplexity complexity);
 mxArray* mxCreateString(const char* text);
 void mxDestroyArray(mxArray* a);
 void mxSetM(mxArray* a, mwSize rows);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <set>
 
@@ -311,6 +312,17 @@ mxArray* mxCreateDoubleMatrix(mwSize rows, mwSize cols, mxComplexity complexity)
         mxDestroyArray(a);
         throw;
     }
+    return a;
+}
+
+// Filled with NaN instead of left undefined, so an element that a plug-in
+// forgets to write shows in its results.
+mxArray* mxCreateUninitNumericMatrix(std::size_t rows, std::size_t cols, mxClassID cls,
+                                     mxComplexity complexity) {
+    if (cls != mxDOUBLE_CLASS || complexity != mxREAL) return nullptr;
+    mxArray* a = mxCreateDoubleMatrix(rows, cols, mxREAL);
+    double* const data = mxGetPr(a);
+    std::fill(data, data + rows * cols, std::numeric_limits<double>::quiet_NaN());
     return a;
 }
 
