@@ -248,6 +248,19 @@ TEST(InterfRun, ReleasesConvertedStorageWhenTheCallIsAbandoned) {
               "stop\n");
 }
 
+TEST(MatrixCreateToFill, MakesARealMatrixOfTheShapeAsked) {
+    auto results = RunCall(1, {}, [] {
+        Matrix m = MatrixCreateToFill(3, 2);
+        EXPECT_EQ(MatrixIsReal(m), 1);
+        std::fill(MatrixGetPr(m), MatrixGetPr(m) + 6, 1.5);
+        ReturnParam(m);
+    });
+    EXPECT_EQ(standin::Rows(results[0].get()), 3u);
+    EXPECT_EQ(standin::Values(results[0].get()), std::vector<double>(6, 1.5));
+    EXPECT_EQ(Raised({}, [] { MatrixCreateToFill(-1, 2); }),
+              "MatrixCreate : dimensions must not be negative\n");
+}
+
 TEST(Interface, SmallOperations) {
     RunCall(0, {}, [] {
         EXPECT_EQ(StkAvail(), 0);

@@ -125,6 +125,9 @@ TEST(Levwalk, ShapesAndCountTruncation) {
         EXPECT_EQ(standin::Cols(r[0].get()), 1u);
         EXPECT_EQ(standin::Rows(r[1].get()), c.n);
         EXPECT_EQ(standin::Values(r[0].get())[0], 0.0);
+        // the stand-in starts results as NaN: every element must be written
+        for (auto const& result : r)
+            for (double v : standin::Values(result.get())) EXPECT_FALSE(std::isnan(v));
     }
 }
 
