@@ -1,0 +1,797 @@
+#include "rugmap/engine.h"
+
+#include "rugmap/measures.h"
+#include "rugmap/regularity_map.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Index = std::ptrdiff_t;
+
+constexpr double fitFloor = 1e-10;
+constexpr double minFloor = 1e-7;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Per-pixel quantities whose grain sums (or minima, maxima) the measures use.
+enum class Quantity { value, square, cube, fourth, logValue, logSquare, power, logPower,
+                      aboveFloor, notNaN };
+enum class Combine { sum, min, max };
+
+struct Recipe {
+    bool split = false;
+    Combine combine = Combine::sum;
+    int count = 1;  // quantities used, 1 or 2
+    Quantity quantity[2] = {Quantity::value, Quantity::value};
+};
+
+Recipe RecipeOf(int measure) {
+    Recipe r;
+    auto two = [&r](Quantity a, Quantity b) {
+        r.count = 2;
+        r.quantity[0] = a;
+        r.quantity[1] = b;
+    };
+    switch (measure) {
+    case 1: r.quantity[0] = Quantity::square; break;
+    case 3: r.quantity[0] = Quantity::aboveFloor; r.combine = Combine::min; break;
+    case 4: r.quantity[0] = Quantity::notNaN; r.combine = Combine::max; break;
+    case 7: two(Quantity::square, Quantity::cube); break;
+    case 8: two(Quantity::square, Quantity::fourth); break;
+    case 9: two(Quantity::value, Quantity::square); break;
+    case 10: two(Quantity::value, Quantity::logValue); break;
+    case 11: two(Quantity::logValue, Quantity::logSquare); break;
+    case 12: two(Quantity::value, Quantity::logValue); break;
+    case 13: two(Quantity::value, Quantity::power); break;
+    case 14: two(Quantity::logValue, Quantity::logPower); break;
+    default: r.split = MesUsesSplitGrain(measure); break;
+    }
+    return r;
+}
+
+// The same expression as the per-grain definition for one value; values
+// that a sum skips there contribute 0.0 here, which changes no sum.
+double QuantityOf(Quantity q, double v) {
+    switch (q) {
+    case Quantity::value: return v;
+    case Quantity::square: return v * v;
+    case Quantity::cube: return v * (v * v);
+    case Quantity::fourth: return v * (v * v * v);
+    case Quantity::logValue: return v > 0.0 ? std::log(v) : 0.0;
+    case Quantity::logSquare:
+        if (v > 0.0) {
+            double const l = std::log(v);
+            return l * l;
+        }
+        return 0.0;
+    case Quantity::power: return v > 0.0 ? std::pow(v, RugmapParam) : 0.0;
+    case Quantity::logPower: return v > 0.0 ? std::pow(std::log(v), RugmapParam) : 0.0;
+    case Quantity::aboveFloor: return v > minFloor ? v : infinity;
+    case Quantity::notNaN: return std::isnan(v) ? -infinity : v;
+    }
+    return v;
+}
+
+template <Combine c>
+inline double Join(double a, double b) {
+    if constexpr (c == Combine::sum) return a + b;
+    else if constexpr (c == Combine::min) return b < a ? b : a;
+    else return b > a ? b : a;
+}
+
+double Larger(double a, double b) { return a > b ? a : b; }
+double Smaller(double a, double b) { return a < b ? a : b; }
+
+// --- vectorised per-grain passes ("ecart", "iso", "riso") -----------------
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define RUGMAP_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define RUGMAP_CLONES
+#endif
+
+RUGMAP_CLONES
+void AddDeviations(double* acc, double const* v, double const* mean, Index count) {
+    for (Index i = 0; i < count; ++i) acc[i] += std::fabs(v[i] - mean[i]);
+}
+
+RUGMAP_CLONES
+void AddSquaredDeviations(double* acc, double const* v, double const* mean, Index count) {
+    for (Index i = 0; i < count; ++i) {
+        double const d = v[i] - mean[i];
+        acc[i] += d * d;
+    }
+}
+
+RUGMAP_CLONES
+void CountClose(double* acc, double const* v, double const* mean, double tolerance,
+                Index count) {
+    for (Index i = 0; i < count; ++i)
+        acc[i] += std::fabs(v[i] - mean[i]) < tolerance ? 1.0 : 0.0;
+}
+
+RUGMAP_CLONES
+void CountCloseEach(double* acc, double const* v, double const* mean, double const* tolerance,
+                    Index count) {
+    for (Index i = 0; i < count; ++i)
+        acc[i] += std::fabs(v[i] - mean[i]) < tolerance[i] ? 1.0 : 0.0;
+}
+
+// Pixels of a row of per-grain work kept in the first-level cache at once.
+constexpr Index grainChunk = 256;
+
+// --- one measure over one band --------------------------------------------
+
+// Pixel (y, x) of the caller's image.
+struct Source {
+    double const* data;
+    Index rowStride, colStride;
+};
+
+// The grain sums of one measure over one band of output rows, radius after
+// radius. Rows r0 ... r1 - 1 of the image are held (the band with its
+// halo); arrays over held rows are indexed (row - r0) * width + x.
+class BandMeasure {
+public:
+    BandMeasure(int measure, int width, int height, int nres)
+        : measure_(measure), recipe_(RecipeOf(measure)), width_(width), height_(height),
+          nres_(nres) {}
+
+    // Holds rows y0 - nres - 1 ... y1 + nres - 1 (within the image) of src.
+    void Load(Source const& src, int y0, int y1);
+    // Brings the segment and block sums to radius k; k = 0, 1, ... in turn
+    // after each Load.
+    void Grow(int k);
+    // Writes the measure at radius k for the pixels of row y (y0 <= y < y1)
+    // into out[0 ... width-1], 0.0 where the grain does not fit. For each
+    // row, called for k = 0, 1, ... in turn after Grow(k).
+    void Row(int k, int y, double* out);
+
+private:
+    double const* Quant(int j) const { return quantity_[j].empty() ? raw_.data() : quantity_[j].data(); }
+    template <Combine c> void GrowCentred(int k);
+    template <Combine c> void GrowSplit(int k);
+    template <Combine c> void RingRow(int k, int y);
+    void CentredRow(int k, int y, double* out);
+    void PerGrainRow(int k, int y, double* out);
+    void SplitRow(int k, int y, double* out);
+
+    int measure_;
+    Recipe recipe_;
+    Index width_, height_;
+    int nres_;
+    Index y0_ = 0, r0_ = 0, rows_ = 0;  // first output row, first held row, held rows
+    std::vector<double> raw_;
+    std::vector<double> quantity_[2];    // empty where the quantity is the value itself
+    std::vector<double> rowSums_[2];     // centred: H of length 2k+1; split: length k+1
+    std::vector<double> colSums_[2];     // centred: V of length 2k-1; split: length k
+    std::vector<double> blocks_[2];      // centred: grain sums per output row; split: quarter blocks per held row
+    std::vector<double> mean_, pass_, tolerance_;
+};
+
+void BandMeasure::Load(Source const& src, int y0, int y1) {
+    Index const w = width_;
+    y0_ = y0;
+    r0_ = std::max<Index>(0, Index{y0} - nres_ - 1);
+    Index const r1 = std::min<Index>(height_, Index{y1} + nres_);
+    rows_ = r1 - r0_;
+    Index const held = rows_ * w;
+    raw_.resize(static_cast<std::size_t>(held));
+    if (std::abs(src.colStride) < std::abs(src.rowStride)) {
+        for (Index r = 0; r < rows_; ++r) {
+            double const* s = src.data + (r0_ + r) * src.rowStride;
+            double* d = raw_.data() + r * w;
+            for (Index x = 0; x < w; ++x) d[x] = s[x * src.colStride];
+        }
+    } else {
+        for (Index x = 0; x < w; ++x) {
+            double const* s = src.data + x * src.colStride + r0_ * src.rowStride;
+            double* d = raw_.data() + x;
+            for (Index r = 0; r < rows_; ++r) d[r * w] = s[r * src.rowStride];
+        }
+    }
+    for (int j = 0; j < recipe_.count; ++j) {
+        Quantity const q = recipe_.quantity[j];
+        if (q == Quantity::value) {
+            quantity_[j].clear();
+        } else {
+            quantity_[j].resize(static_cast<std::size_t>(held));
+            for (Index i = 0; i < held; ++i) quantity_[j][i] = QuantityOf(q, raw_[i]);
+        }
+        rowSums_[j].resize(static_cast<std::size_t>(held));
+        colSums_[j].resize(static_cast<std::size_t>(held));
+        Index const blockRows = recipe_.split ? rows_ : Index{y1} - y0;
+        blocks_[j].resize(static_cast<std::size_t>(blockRows * w));
+    }
+    if (measure_ == 2 || measure_ == 5 || measure_ == 6) {
+        mean_.resize(static_cast<std::size_t>(w));
+        pass_.resize(static_cast<std::size_t>(w));
+        tolerance_.resize(static_cast<std::size_t>(w));
+    }
+}
+
+void BandMeasure::Grow(int k) {
+    if (recipe_.split) {
+        GrowSplit<Combine::sum>(k);
+        return;
+    }
+    switch (recipe_.combine) {
+    case Combine::sum: GrowCentred<Combine::sum>(k); break;
+    case Combine::min: GrowCentred<Combine::min>(k); break;
+    case Combine::max: GrowCentred<Combine::max>(k); break;
+    }
+}
+
+template <Combine c>
+void BandMeasure::GrowCentred(int k) {
+    Index const w = width_;
+    for (int j = 0; j < recipe_.count; ++j) {
+        double const* q = Quant(j);
+        double* h = rowSums_[j].data();
+        double* v = colSums_[j].data();
+        if (k == 0) {
+            std::copy(q, q + rows_ * w, h);
+            continue;
+        }
+        // Row segments from length 2k-1 to 2k+1.
+        Index const len = 2 * Index{k} + 1;
+        if (len <= w)
+            for (Index r = 0; r < rows_; ++r) {
+                double* hr = h + r * w;
+                double const* a = q + r * w + len - 2;
+                double const* b = q + r * w + len - 1;
+                for (Index x = 0; x + len <= w; ++x) hr[x] = Join<c>(Join<c>(hr[x], a[x]), b[x]);
+            }
+        // Column segments from length 2k-3 to 2k-1.
+        Index const vlen = 2 * Index{k} - 1;
+        if (k == 1) {
+            std::copy(q, q + rows_ * w, v);
+        } else {
+            for (Index s = 0; s + vlen <= rows_; ++s) {
+                double* vs = v + s * w;
+                double const* a = q + (s + vlen - 2) * w;
+                double const* b = q + (s + vlen - 1) * w;
+                for (Index x = 0; x < w; ++x) vs[x] = Join<c>(Join<c>(vs[x], a[x]), b[x]);
+            }
+        }
+    }
+}
+
+template <Combine c>
+void BandMeasure::GrowSplit(int k) {
+    Index const w = width_;
+    for (int j = 0; j < recipe_.count; ++j) {
+        double const* q = Quant(j);
+        double* h = rowSums_[j].data();
+        double* v = colSums_[j].data();
+        double* blk = blocks_[j].data();
+        if (k == 0) {
+            std::copy(q, q + rows_ * w, h);
+            std::copy(q, q + rows_ * w, blk);
+            continue;
+        }
+        Index const side = Index{k} + 1;  // quarter side from k to k+1
+        if (side > w || side > rows_) continue;
+        for (Index r = 0; r < rows_; ++r) {
+            double* hr = h + r * w;
+            double const* a = q + r * w + side - 1;
+            for (Index x = 0; x + side <= w; ++x) hr[x] = Join<c>(hr[x], a[x]);
+        }
+        if (k == 1) {
+            std::copy(q, q + rows_ * w, v);
+        } else {
+            for (Index s = 0; s + side - 1 <= rows_; ++s) {
+                double* vs = v + s * w;
+                double const* a = q + (s + side - 2) * w;
+                for (Index x = 0; x < w; ++x) vs[x] = Join<c>(vs[x], a[x]);
+            }
+        }
+        for (Index s = 0; s + side <= rows_; ++s) {
+            double* bs = blk + s * w;
+            double const* bottom = h + (s + side - 1) * w;
+            double const* right = v + s * w + side - 1;
+            for (Index x = 0; x + side <= w; ++x)
+                bs[x] = Join<c>(Join<c>(bs[x], bottom[x]), right[x]);
+        }
+    }
+}
+
+template <Combine c>
+void BandMeasure::RingRow(int k, int y) {
+    Index const w = width_;
+    Index const kk = k;
+    for (int j = 0; j < recipe_.count; ++j) {
+        double* g = blocks_[j].data() + (y - y0_) * w;
+        if (k == 0) {
+            double const* q = Quant(j) + (y - r0_) * w;
+            std::copy(q, q + w, g);
+            continue;
+        }
+        double const* top = rowSums_[j].data() + (y - kk - r0_) * w - kk;
+        double const* bottom = rowSums_[j].data() + (y + kk - r0_) * w - kk;
+        double const* left = colSums_[j].data() + (y - kk + 1 - r0_) * w - kk;
+        double const* right = colSums_[j].data() + (y - kk + 1 - r0_) * w + kk;
+        for (Index x = kk; x < w - kk; ++x)
+            g[x] = Join<c>(Join<c>(Join<c>(Join<c>(g[x], top[x]), bottom[x]), left[x]), right[x]);
+    }
+}
+
+void BandMeasure::Row(int k, int y, double* out) {
+    Index const w = width_;
+    if (recipe_.split) {
+        SplitRow(k, y, out);
+        return;
+    }
+    Index const kk = k;
+    if (y < kk || y >= height_ - kk || 2 * kk + 1 > w) {
+        std::fill(out, out + w, 0.0);
+        return;
+    }
+    switch (recipe_.combine) {
+    case Combine::sum: RingRow<Combine::sum>(k, y); break;
+    case Combine::min: RingRow<Combine::min>(k, y); break;
+    case Combine::max: RingRow<Combine::max>(k, y); break;
+    }
+    std::fill(out, out + kk, 0.0);
+    std::fill(out + w - kk, out + w, 0.0);
+    if (measure_ == 2 || measure_ == 5 || measure_ == 6)
+        PerGrainRow(k, y, out);
+    else
+        CentredRow(k, y, out);
+}
+
+// The finishing formulas of the per-grain definition, on the grown sums.
+void BandMeasure::CentredRow(int k, int y, double* out) {
+    Index const w = width_;
+    Index const kk = k;
+    double const n = static_cast<double>((2 * kk + 1) * (2 * kk + 1));
+    double const* s0 = blocks_[0].data() + (y - y0_) * w;
+    double const* s1 = recipe_.count > 1 ? blocks_[1].data() + (y - y0_) * w : nullptr;
+    // Top-left value of each grain, for "min" and "max".
+    double const* corner = raw_.data() + (y - kk - r0_) * w - kk;
+    Index const x0 = kk, x1 = w - kk;
+    switch (measure_) {
+    case 0:
+    case 1:
+        for (Index x = x0; x < x1; ++x) out[x] = s0[x] / n;
+        break;
+    case 3:
+        for (Index x = x0; x < x1; ++x) out[x] = corner[x] > minFloor ? s0[x] : corner[x];
+        break;
+    case 4:
+        for (Index x = x0; x < x1; ++x) out[x] = std::isnan(corner[x]) ? corner[x] : s0[x];
+        break;
+    case 7:
+        for (Index x = x0; x < x1; ++x) out[x] = (s1[x] / n) / std::pow(s0[x] / n, 1.5);
+        break;
+    case 8:
+        for (Index x = x0; x < x1; ++x) {
+            double const m2 = s0[x] / n;
+            out[x] = (s1[x] / n) / (m2 * m2) - 3.0;
+        }
+        break;
+    case 9:
+        for (Index x = x0; x < x1; ++x) {
+            double const m = s0[x] / n;
+            out[x] = (s1[x] / n) / (m * m);
+        }
+        break;
+    case 10:
+        for (Index x = x0; x < x1; ++x) {
+            double const m = s0[x] / n;
+            out[x] = m > 0.0 ? s1[x] / n - std::log(m) : 0.0;
+        }
+        break;
+    case 11:
+        for (Index x = x0; x < x1; ++x) {
+            double const meanLog = s0[x] / n;
+            out[x] = s1[x] / n - meanLog * meanLog;
+        }
+        break;
+    case 12:
+        for (Index x = x0; x < x1; ++x) out[x] = (s0[x] / n) / std::exp(s1[x] / n);
+        break;
+    case 13:
+        for (Index x = x0; x < x1; ++x) {
+            double const m = s0[x] / n;
+            out[x] = m > 0.0 ? (s1[x] / n) / std::pow(m, RugmapParam) : 1.0;
+        }
+        break;
+    case 14:
+        for (Index x = x0; x < x1; ++x)
+            out[x] = s1[x] / n - std::pow(s0[x] / n, RugmapParam);
+        break;
+    default:
+        std::fill(out + x0, out + x1, 0.0);
+        break;
+    }
+}
+
+// "ecart", "iso", "riso": every grain value against the grain mean, in
+// window order for each pixel, a chunk of neighbouring pixels at a time.
+void BandMeasure::PerGrainRow(int k, int y, double* out) {
+    Index const w = width_;
+    Index const kk = k;
+    Index const side = 2 * kk + 1;
+    double const n = static_cast<double>(side * side);
+    double const* sums = blocks_[0].data() + (y - y0_) * w;
+    double* mean = mean_.data();
+    double* pass = pass_.data();
+    double* tolerance = tolerance_.data();
+    double const* grainTop = raw_.data() + (y - kk - r0_) * w - kk;  // grain of x starts at grainTop + x
+    for (Index x0 = kk; x0 < w - kk; x0 += grainChunk) {
+        Index const count = std::min(grainChunk, w - kk - x0);
+        for (Index x = x0; x < x0 + count; ++x) mean[x] = sums[x] / n;
+        auto overGrain = [&](auto add) {
+            std::fill(pass + x0, pass + x0 + count, 0.0);
+            for (Index dy = 0; dy < side; ++dy)
+                for (Index dx = 0; dx < side; ++dx) add(grainTop + dy * w + dx + x0);
+        };
+        switch (measure_) {
+        case 2:
+            overGrain([&](double const* v) { AddDeviations(pass + x0, v, mean + x0, count); });
+            for (Index x = x0; x < x0 + count; ++x) out[x] = pass[x] / n;
+            break;
+        case 5:
+            overGrain([&](double const* v) {
+                CountClose(pass + x0, v, mean + x0, RugmapParam, count);
+            });
+            for (Index x = x0; x < x0 + count; ++x) out[x] = pass[x] / n;
+            break;
+        case 6:
+            overGrain([&](double const* v) {
+                AddSquaredDeviations(pass + x0, v, mean + x0, count);
+            });
+            for (Index x = x0; x < x0 + count; ++x)
+                tolerance[x] = std::sqrt(pass[x] / n) * RugmapParam;
+            overGrain([&](double const* v) {
+                CountCloseEach(pass + x0, v, mean + x0, tolerance + x0, count);
+            });
+            for (Index x = x0; x < x0 + count; ++x) out[x] = pass[x] / n;
+            break;
+        }
+    }
+}
+
+void BandMeasure::SplitRow(int k, int y, double* out) {
+    Index const w = width_;
+    Index const side = Index{k} + 1;
+    if (y < side || y > height_ - side - 1 || 2 * side + 1 > w) {
+        std::fill(out, out + w, 0.0);
+        return;
+    }
+    Index const x0 = side, x1 = w - side;
+    std::fill(out, out + x0, 0.0);
+    std::fill(out + x1, out + w, 0.0);
+    double const n = static_cast<double>(2 * side * side);
+    double const* lower = blocks_[0].data() + (y - r0_) * w;
+    double const* upper = blocks_[0].data() + (y - side - r0_) * w;
+    auto halves = [&](Index x, double& up, double& down, double& left, double& right) {
+        double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
+        up = (tl + tr) / n;
+        down = (bl + br) / n;
+        left = (tl + bl) / n;
+        right = (tr + br) / n;
+    };
+    double up, down, left, right;
+    switch (measure_) {
+    case 15:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = Larger(Larger(up / down, down / up), Larger(left / right, right / left));
+        }
+        break;
+    case 16:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = Smaller(Smaller(up / down, down / up), Smaller(left / right, right / left));
+        }
+        break;
+    case 17:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = std::fabs(left - right) / (left + right);
+        }
+        break;
+    case 18:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = std::fabs(up - down) / (up + down);
+        }
+        break;
+    case 19:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = Smaller(std::fabs(up - down) / (up + down),
+                             std::fabs(left - right) / (left + right));
+        }
+        break;
+    case 20:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = Larger(std::fabs(up - down) / (up + down),
+                            std::fabs(left - right) / (left + right));
+        }
+        break;
+    }
+}
+
+// --- the band driver ------------------------------------------------------
+
+// Output rows and columns that need measuring; everything else is 0.
+struct Region {
+    Index top = 0, bottom = 0, left = 0, right = 0;  // half-open
+    bool Empty() const { return top >= bottom || left >= right; }
+};
+
+// Pixels measured at every radius 0 ... radius.
+Region MeasuredAt(int measure, Index width, Index height, int radius) {
+    // Split grains reach radius + 1 pixels up and left of the pixel and
+    // radius + 1 down and right of the pixel's own row and column.
+    Index const margin = MesUsesSplitGrain(measure) ? Index{radius} + 1 : radius;
+    Region r;
+    r.top = margin;
+    r.left = margin;
+    r.bottom = height - margin;
+    r.right = width - margin;
+    return r;
+}
+
+Region Intersect(Region a, Region b) {
+    return {std::max(a.top, b.top), std::min(a.bottom, b.bottom), std::max(a.left, b.left),
+            std::min(a.right, b.right)};
+}
+
+// Storage of one thread: the measures' bands and the fit's running sums.
+struct Worker {
+    BandMeasure image, reference;
+    std::vector<double> row, refRow;
+    std::vector<double> sums;  // fit sums, several arrays of band size
+    Worker(int measure, int refmeasure, int width, int height, int nres)
+        : image(measure, width, height, nres), reference(refmeasure, width, height, nres) {}
+};
+
+// Number of held-row and band-row arrays of doubles a band needs, for
+// choosing the band height.
+void BandArrays(int measure, Index& heldArrays, Index& bandArrays) {
+    Recipe const r = RecipeOf(measure);
+    heldArrays += 1 + 2 * r.count;  // raw values, row and column segments
+    for (int j = 0; j < r.count; ++j)
+        if (r.quantity[j] != Quantity::value) ++heldArrays;
+    if (r.split)
+        heldArrays += r.count;
+    else
+        bandArrays += r.count;
+}
+
+template <class Body>
+void ForBands(Index top, Index bottom, Index bandRows, int threads, Body body) {
+    Index const bands = (bottom - top + bandRows - 1) / bandRows;
+    if (bands <= 0) return;
+    std::atomic<Index> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&](int thread) {
+        try {
+            for (Index b = next++; b < bands; b = next++) {
+                Index const y0 = top + b * bandRows;
+                body(thread, static_cast<int>(y0), static_cast<int>(std::min(bottom, y0 + bandRows)));
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            next = bands;
+        }
+    };
+    int const helpers = static_cast<int>(std::min<Index>(threads, bands)) - 1;
+    std::vector<std::thread> pool;
+    try {
+        for (int t = 0; t < helpers; ++t) pool.emplace_back(work, t + 1);
+    } catch (...) {
+        // No thread to be had: the calling thread does all the bands.
+    }
+    work(0);
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+int ThreadCount(EngineOptions const& options) {
+    if (options.threads > 0) return options.threads;
+    unsigned const cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+}
+
+Index BandRows(EngineOptions const& options, Index width, int nres, Index held, Index band,
+               Index rows) {
+    if (options.bandRows > 0) return options.bandRows;
+    // About 12 MB a thread: two threads' bands stay in a shared last-level cache.
+    double const budget = 12.0 * 1024 * 1024 / 8.0 / static_cast<double>(std::max<Index>(width, 1));
+    double const fit = (budget - static_cast<double>(held) * (2.0 * nres + 2.0)) /
+                       static_cast<double>(held + band);
+    Index const chosen = fit < 16.0 ? 16 : static_cast<Index>(fit);
+    return std::max<Index>(1, std::min(chosen, rows));
+}
+
+// Centred log sides of the definition: a_k = x_k - X, and Vx.
+void LogSides(int nres, std::vector<double>& centred, double& varSide) {
+    std::size_t const radii = static_cast<std::size_t>(nres) + 1;
+    double const count = static_cast<double>(radii);
+    std::vector<double> logSide(radii);
+    double sumSide = 0.0;
+    for (std::size_t k = 0; k < radii; ++k) {
+        logSide[k] = std::log(static_cast<double>(2 * k + 1));
+        sumSide += logSide[k];
+    }
+    double const meanSide = sumSide / count;
+    double spread = 0.0;
+    for (std::size_t k = 0; k < radii; ++k)
+        spread += (logSide[k] - meanSide) * (logSide[k] - meanSide);
+    varSide = spread / count;
+    centred.resize(radii);
+    for (std::size_t k = 0; k < radii; ++k) centred[k] = logSide[k] - meanSide;
+}
+
+}  // namespace
+
+void MultiRadiusMap(double const* image, double const* refimage, int width, int height,
+                    std::ptrdiff_t rowStride, std::ptrdiff_t colStride, int measure,
+                    int refmeasure, int nres, double* exponents, std::ptrdiff_t outRowStride,
+                    std::ptrdiff_t outColStride, EngineOptions options) {
+    if (width <= 0 || height <= 0) return;
+    if (nres < 0) nres = 0;
+    Index const w = width, h = height;
+    auto put = [&](Index y, Index x, double e) { exponents[y * outRowStride + x * outColStride] = e; };
+    auto zero = [&](Region keep) {
+        for (Index y = 0; y < h; ++y)
+            for (Index x = 0; x < w; ++x)
+                if (y < keep.top || y >= keep.bottom || x < keep.left || x >= keep.right)
+                    put(y, x, 0.0);
+    };
+    // As in the definition: no grain of radius nres fits, every exponent is 0.
+    if (2 * std::int64_t{nres} + 1 > std::min(width, height)) {
+        zero(Region{});
+        return;
+    }
+    bool const reference = refimage != nullptr;
+    // Plain mode fits only where the largest grain fits (P_nres is 0
+    // elsewhere); reference mode wherever both radius-0 values exist.
+    Region const fitted = reference ? Intersect(MeasuredAt(measure, w, h, 0),
+                                                MeasuredAt(refmeasure, w, h, 0))
+                                    : MeasuredAt(measure, w, h, nres);
+    zero(fitted);
+    if (fitted.Empty()) return;
+
+    Index held = 0, band = reference ? 8 : 3;
+    BandArrays(measure, held, band);
+    if (reference) BandArrays(refmeasure, held, band);
+    int const threads = ThreadCount(options);
+    Index const bandRows =
+        BandRows(options, w, nres, held, band, fitted.bottom - fitted.top);
+    std::vector<double> centred;
+    double varSide = 0.0;
+    LogSides(nres, centred, varSide);
+    double const count = static_cast<double>(nres + 1);
+    Source const src{image, rowStride, colStride};
+    Source const refsrc{refimage, rowStride, colStride};
+
+    std::vector<Worker> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) workers.emplace_back(measure, refmeasure, width, height, nres);
+
+    ForBands(fitted.top, fitted.bottom, bandRows, threads, [&](int thread, int y0, int y1) {
+        Worker& wk = workers[static_cast<std::size_t>(thread)];
+        Index const rows = Index{y1} - y0;
+        Index const plane = rows * w;
+        wk.row.resize(static_cast<std::size_t>(w));
+        wk.image.Load(src, y0, y1);
+        if (reference) {
+            wk.refRow.resize(static_cast<std::size_t>(w));
+            wk.reference.Load(refsrc, y0, y1);
+        }
+        wk.sums.resize(static_cast<std::size_t>(plane * band));
+        double* const s = wk.sums.data();
+        Index const x0 = fitted.left, x1 = fitted.right;
+        for (int k = 0; k <= nres; ++k) {
+            wk.image.Grow(k);
+            if (reference) wk.reference.Grow(k);
+            double const a = centred[static_cast<std::size_t>(k)];
+            for (Index y = y0; y < y1; ++y) {
+                double const* p = wk.row.data();
+                wk.image.Row(k, static_cast<int>(y), wk.row.data());
+                Index const o = (y - y0) * w;
+                if (!reference) {
+                    double* first = s + o;
+                    double* firstLog = s + plane + o;
+                    double* sw = s + 2 * plane + o;
+                    if (k == 0)
+                        for (Index x = x0; x < x1; ++x) {
+                            first[x] = p[x];
+                            firstLog[x] = std::log(p[x]);
+                            sw[x] = a * (firstLog[x] - firstLog[x]);
+                        }
+                    else
+                        for (Index x = x0; x < x1; ++x) sw[x] += a * (std::log(p[x]) - firstLog[x]);
+                    if (k == nres)
+                        for (Index x = x0; x < x1; ++x) {
+                            double e = 0.0;
+                            if (first[x] > fitFloor && p[x] > fitFloor)
+                                e = std::isfinite(sw[x]) ? (sw[x] / count) / varSide : notANumber;
+                            put(y, x, e);
+                        }
+                    continue;
+                }
+                double const* q = wk.refRow.data();
+                wk.reference.Row(k, static_cast<int>(y), wk.refRow.data());
+                double* firstP = s + o;
+                double* firstQ = s + plane + o;
+                double* logP = s + 2 * plane + o;
+                double* logQ = s + 3 * plane + o;
+                double* su = s + 4 * plane + o;
+                double* sw = s + 5 * plane + o;
+                double* suu = s + 6 * plane + o;
+                double* suw = s + 7 * plane + o;
+                for (Index x = x0; x < x1; ++x) {
+                    if (k == 0) {
+                        firstP[x] = p[x];
+                        firstQ[x] = q[x];
+                        logP[x] = std::log(p[x]);
+                        logQ[x] = std::log(q[x]);
+                        su[x] = sw[x] = suu[x] = suw[x] = 0.0;
+                    }
+                    double const u = std::log(q[x]) - logQ[x];
+                    double const v = std::log(p[x]) - logP[x];
+                    su[x] += u;
+                    sw[x] += v;
+                    suu[x] += u * u;
+                    suw[x] += u * v;
+                }
+                if (k == nres)
+                    for (Index x = x0; x < x1; ++x) {
+                        double e = 0.0;
+                        if (firstP[x] > fitFloor && firstQ[x] > fitFloor && std::isfinite(su[x])) {
+                            double const meanU = su[x] / count;
+                            double const spread = suu[x] - su[x] * meanU;
+                            if (spread / count > fitFloor)
+                                e = std::isfinite(sw[x])
+                                        ? ((suw[x] - meanU * sw[x]) / count) / (spread / count)
+                                        : notANumber;
+                        }
+                        put(y, x, e);
+                    }
+            }
+        }
+    });
+}
+
+void MultiRadiusPlanes(int measure, double const* image, int width, int height, int nres,
+                       double* planes, EngineOptions options) {
+    if (width <= 0 || height <= 0) return;
+    if (nres < 0) nres = 0;
+    Index const w = width, h = height, npix = w * h;
+    Index held = 0, band = 0;
+    BandArrays(measure, held, band);
+    int const threads = ThreadCount(options);
+    Index const bandRows = BandRows(options, w, nres, held, band, h);
+    Source const src{image, w, 1};
+    std::vector<Worker> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) workers.emplace_back(measure, measure, width, height, nres);
+    ForBands(0, h, bandRows, threads, [&](int thread, int y0, int y1) {
+        Worker& wk = workers[static_cast<std::size_t>(thread)];
+        wk.image.Load(src, y0, y1);
+        for (int k = 0; k <= nres; ++k) {
+            wk.image.Grow(k);
+            for (Index y = y0; y < y1; ++y)
+                wk.image.Row(k, static_cast<int>(y), planes + k * npix + y * w);
+        }
+    });
+}

@@ -1,0 +1,218 @@
+#include "rugmap/engine.h"
+
+#include "rugmap/measures.h"
+#include "rugmap/regularity_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+double const inf = std::numeric_limits<double>::infinity();
+double const nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Image {
+    int width, height;
+    std::vector<double> values;  // row-major
+};
+
+// Random values in [0.5, 10), with a constant block, a block of small
+// integers, and scattered zeros, negatives, NaN and infinities when `dirty`.
+Image MixedImage(int width, int height, unsigned seed, bool dirty) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> value(0.5, 10.0);
+    std::uniform_int_distribution<int> small(-2, 9);
+    std::uniform_int_distribution<int> pick(0, 999);
+    Image im{width, height, std::vector<double>(static_cast<std::size_t>(width * height))};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double v = value(gen);
+            if (y >= 3 && y < 12 && x >= 4 && x < 13) v = 3.3;                 // constant
+            if (y >= height - 12 && x >= width - 14) v = small(gen);           // integers
+            if (dirty) {
+                int const p = pick(gen);
+                if (p < 6) v = 0.0;
+                else if (p < 10) v = -value(gen);
+                else if (p < 12) v = nan;
+                else if (p < 13) v = inf;
+                else if (p < 14) v = -inf;
+            }
+            im.values[static_cast<std::size_t>(y * width + x)] = v;
+        }
+    return im;
+}
+
+Image IntegerImage(int width, int height, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> value(-3, 40);
+    Image im{width, height, std::vector<double>(static_cast<std::size_t>(width * height))};
+    for (double& v : im.values) v = value(gen);
+    // A block of zeros: split grains and "min" see 0/0 and the 1e-7 rule.
+    for (int y = 2; y < 9; ++y)
+        for (int x = 5; x < 12; ++x) im.values[static_cast<std::size_t>(y * width + x)] = 0.0;
+    return im;
+}
+
+std::vector<double> DefinitionMap(Image const& im, Image const* ref, int measure, int refmeasure,
+                                  int nres) {
+    std::vector<double> out(im.values.size(), -777.0);
+    RegularityMap(im.values.data(), ref ? ref->values.data() : nullptr, im.width, im.height,
+                  measure, refmeasure, nres, out.data());
+    return out;
+}
+
+std::vector<double> EngineMap(Image const& im, Image const* ref, int measure, int refmeasure,
+                              int nres, EngineOptions options) {
+    std::vector<double> out(im.values.size(), -777.0);
+    MultiRadiusMap(im.values.data(), ref ? ref->values.data() : nullptr, im.width, im.height,
+                   im.width, 1, measure, refmeasure, nres, out.data(), im.width, 1, options);
+    return out;
+}
+
+// Same class (NaN, +inf, -inf, finite) and, when finite, within 1e-9
+// (relative above 1).
+::testing::AssertionResult Agree(double engine, double definition) {
+    bool const same =
+        std::isnan(definition) ? std::isnan(engine)
+        : std::isinf(definition)
+            ? engine == definition
+            : std::isfinite(engine) &&
+                  std::fabs(engine - definition) <= 1e-9 * std::max(1.0, std::fabs(definition));
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "engine " << engine << ", definition " << definition;
+}
+
+struct AgreementCase {
+    char const* name;
+    Image image, refimage;
+    EngineOptions options;
+    double finiteShare;  // least share of finite non-zero exponents, so that the case tests something
+};
+
+// Every measure, both modes, nres 0 ... 6, on images with every kind of
+// value; small bands and several threads as well as the defaults.
+class Agreement : public ::testing::TestWithParam<int> {};
+
+std::vector<AgreementCase> const& AgreementCases() {
+    static std::vector<AgreementCase> const cases = {
+        {"clean", MixedImage(37, 30, 1, false), MixedImage(37, 30, 2, false), EngineOptions(), 0.2},
+        {"dirty", MixedImage(37, 30, 3, true), MixedImage(37, 30, 4, true), EngineOptions{3, 4}, 0.1},
+        {"integers", IntegerImage(29, 34, 5), IntegerImage(29, 34, 6), EngineOptions{2, 1}, 0.2},
+        // Grains of radius 4 and more do not fit: maps of zeros.
+        {"narrow", MixedImage(9, 26, 7, false), MixedImage(9, 26, 8, true), EngineOptions{2, 5}, 0.05},
+    };
+    return cases;
+}
+
+TEST_P(Agreement, EngineMapEqualsTheDefinition) {
+    AgreementCase const& c = AgreementCases()[static_cast<std::size_t>(GetParam())];
+    int checked = 0, finite = 0;
+    for (int measure = 0; measure < MeasureCount; ++measure)
+        for (int nres = 0; nres <= 6; ++nres)
+            for (int mode = 0; mode < 2; ++mode) {
+                Image const* ref = mode ? &c.refimage : nullptr;
+                // Reference measures cycle so that split and centred grains meet.
+                int const refmeasure = (measure * 5 + nres) % MeasureCount;
+                std::vector<double> const want =
+                    DefinitionMap(c.image, ref, measure, refmeasure, nres);
+                std::vector<double> const got =
+                    EngineMap(c.image, ref, measure, refmeasure, nres, c.options);
+                for (std::size_t p = 0; p < want.size(); ++p) {
+                    ASSERT_TRUE(Agree(got[p], want[p]))
+                        << c.name << ' ' << MesName(measure) << " / "
+                        << (ref ? MesName(refmeasure) : "-") << " nres " << nres << " pixel "
+                        << p / static_cast<std::size_t>(c.image.width) << ','
+                        << p % static_cast<std::size_t>(c.image.width);
+                    ++checked;
+                    if (std::isfinite(want[p]) && want[p] != 0.0) ++finite;
+                }
+            }
+    // The images must leave real exponents to compare, not only zeros.
+    EXPECT_GT(finite, c.finiteShare * checked) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, Agreement, ::testing::Range(0, 4),
+                         [](::testing::TestParamInfo<int> const& info) {
+                             return std::string(AgreementCases()[info.param].name);
+                         });
+
+// Planes at every radius against the per-radius functions: bit for bit on
+// integer values, where every sum is exact in any order (measures taking
+// logarithms excepted), and to rounding elsewhere.
+TEST(EnginePlanes, IntegerImagesGiveTheDefinitionsPlanesBitForBit) {
+    Image const im = IntegerImage(31, 27, 9);
+    int const nres = 5;
+    std::size_t const npix = im.values.size();
+    for (int measure = 0; measure < MeasureCount; ++measure) {
+        bool const logs = (measure >= 10 && measure <= 12) || measure == 14;
+        std::vector<double> want((nres + 1) * npix, 0.0), got((nres + 1) * npix, -1.0);
+        InitWin(nres, 1, 1);
+        for (int k = 0; k <= nres; ++k)
+            RunMes(measure, im.values.data(), want.data() + k * npix, im.width, im.height, nres,
+                   k, 1, 1, 1, 1, RugmapParam);
+        ReleaseWin();
+        MultiRadiusPlanes(measure, im.values.data(), im.width, im.height, nres, got.data(),
+                          EngineOptions{2, 3});
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            if (logs) {
+                ASSERT_TRUE(std::isnan(want[i]) ? std::isnan(got[i])
+                                                : std::fabs(got[i] - want[i]) <=
+                                                      1e-13 * std::max(1.0, std::fabs(want[i])))
+                    << MesName(measure) << " at " << i << ": " << got[i] << " vs " << want[i];
+            } else {
+                ASSERT_EQ(0, std::memcmp(&got[i], &want[i], sizeof(double)))
+                    << MesName(measure) << " radius " << i / npix << " pixel " << i % npix
+                    << ": " << got[i] << " vs " << want[i];
+            }
+        }
+    }
+}
+
+// The threads and the bands only share the work out.
+TEST(EngineMap, ResultDoesNotDependOnThreadsOrBands) {
+    Image const im = MixedImage(41, 35, 11, true);
+    Image const ref = MixedImage(41, 35, 12, false);
+    for (int measure : {0, 2, 3, 10, 15, 19}) {
+        for (Image const* r : {static_cast<Image const*>(nullptr), &ref}) {
+            std::vector<double> const one = EngineMap(im, r, measure, 6, 4, EngineOptions{1, 0});
+            for (EngineOptions o : {EngineOptions{2, 0}, EngineOptions{3, 1}, EngineOptions{2, 7}}) {
+                std::vector<double> const other = EngineMap(im, r, measure, 6, 4, o);
+                EXPECT_EQ(0, std::memcmp(one.data(), other.data(), one.size() * sizeof(double)))
+                    << MesName(measure) << (r ? " reference" : " plain") << " threads "
+                    << o.threads << " band " << o.bandRows;
+            }
+        }
+    }
+}
+
+// The host's column-major layout, read and written through strides, gives
+// the row-major map transposed.
+TEST(EngineMap, StridesReadAndWriteColumnMajorMatrices) {
+    Image const im = MixedImage(13, 8, 21, false);
+    Image const ref = MixedImage(13, 8, 22, false);
+    std::vector<double> colImage(im.values.size()), colRef(im.values.size());
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            colImage[x * im.height + y] = im.values[y * im.width + x];
+            colRef[x * im.height + y] = ref.values[y * im.width + x];
+        }
+    for (int measure : {1, 17}) {
+        std::vector<double> const rowMajor = EngineMap(im, &ref, measure, 0, 2, EngineOptions());
+        std::vector<double> col(im.values.size(), -777.0);
+        MultiRadiusMap(colImage.data(), colRef.data(), im.width, im.height, 1, im.height,
+                       measure, 0, 2, col.data(), 1, im.height);
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x)
+                EXPECT_EQ(0, std::memcmp(&col[x * im.height + y], &rowMajor[y * im.width + x],
+                                         sizeof(double)))
+                    << y << ',' << x;
+    }
+}
+
+}  // namespace
