@@ -1,13 +1,12 @@
 // exponents = rugmap(image, measure, resolutions, refimage, refmeasure)
 #include "interface/matrix_interface.h"
+#include "rugmap/engine.h"
 #include "rugmap/measures.h"
-#include "rugmap/regularity_map.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -29,16 +28,6 @@ int ReadResolutions(ConstMatrix resolutions) {
 }
 
 bool IsRealMatrix(ConstMatrix m) { return MatrixIsNumeric(m) && MatrixIsReal(m); }
-
-// The host's column-major matrix as a row-major image of our own.
-std::vector<double> RowMajorCopy(ConstMatrix m, int width, int height) {
-    double const* const data = MatrixGetPr(m);
-    std::size_t const w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-    std::vector<double> image(w * h);
-    for (std::size_t x = 0; x < w; ++x)
-        for (std::size_t y = 0; y < h; ++y) image[y * w + x] = data[x * h + y];
-    return image;
-}
 
 }  // namespace
 
@@ -71,17 +60,10 @@ void LAB_rugmap() {
             Interf.prhs[4], "rugmap : The fifth parameter is the ref.measure, it must be a string\n",
             "rugmap : The reference measure name is not valid\n");
 
-    std::vector<double> const image = RowMajorCopy(imageArg, width, height);
-    std::vector<double> refimage;
-    if (refArg) refimage = RowMajorCopy(refArg, width, height);
-    std::vector<double> exponents(image.size());
-    RegularityMap(image.data(), refArg ? refimage.data() : nullptr, width, height, measure,
-                  refmeasure, nres, exponents.data());
-
-    Matrix const result = MatrixCreate(height, width, "real");
-    double* const out = MatrixGetPr(result);
-    std::size_t const w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-    for (std::size_t x = 0; x < w; ++x)
-        for (std::size_t y = 0; y < h; ++y) out[x * h + y] = exponents[y * w + x];
+    // The engine reads the host's column-major data and writes the result in
+    // place, every element of it: pixel (y, x) is element y + x * height of both.
+    Matrix const result = MatrixCreateToFill(height, width);
+    MultiRadiusMap(MatrixGetPr(imageArg), refArg ? MatrixGetPr(refArg) : nullptr, width, height,
+                   1, height, measure, refmeasure, nres, MatrixGetPr(result), 1, height);
     ReturnParam(result);
 }
