@@ -13,6 +13,17 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
+#define RUGMAP_VECTOR_LOG 1
+#include <immintrin.h>
+// glibc's vector logarithms (libmvec, linked with libm).
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+extern "C" __m512d _ZGVeN8v_log(__m512d);
+extern "C" __m256d _ZGVdN4v_log(__m256d);
+#pragma GCC pop_options
+#endif
+
 namespace {
 
 using Index = std::ptrdiff_t;
@@ -124,6 +135,57 @@ void CountCloseEach(double* acc, double const* v, double const* mean, double con
                     Index count) {
     for (Index i = 0; i < count; ++i)
         acc[i] += std::fabs(v[i] - mean[i]) < tolerance[i] ? 1.0 : 0.0;
+}
+
+// --- logarithms of a row of measure values --------------------------------
+//
+// The fit takes one logarithm per pixel and radius, the largest single cost
+// of the simple measures; glibc's vector logarithms (within a few units in
+// the last place, special values as log itself: -inf at 0, NaN below 0 and
+// for NaN) take it for 8 or 4 pixels at once where the processor allows.
+// Every value goes through the same function whatever its position, so the
+// result does not depend on where a row starts.
+
+#ifdef RUGMAP_VECTOR_LOG
+// A tail shorter than the vector goes through the vector function too,
+// padded with ones.
+__attribute__((target("avx512f"))) void LogRow8(double const* in, double* out, Index count) {
+    Index i = 0;
+    for (; i + 8 <= count; i += 8) _mm512_storeu_pd(out + i, _ZGVeN8v_log(_mm512_loadu_pd(in + i)));
+    if (i < count) {
+        double tail[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+        std::copy(in + i, in + count, tail);
+        _mm512_storeu_pd(tail, _ZGVeN8v_log(_mm512_loadu_pd(tail)));
+        std::copy(tail, tail + (count - i), out + i);
+    }
+}
+
+__attribute__((target("avx2"))) void LogRow4(double const* in, double* out, Index count) {
+    Index i = 0;
+    for (; i + 4 <= count; i += 4) _mm256_storeu_pd(out + i, _ZGVdN4v_log(_mm256_loadu_pd(in + i)));
+    if (i < count) {
+        double tail[4] = {1, 1, 1, 1};
+        std::copy(in + i, in + count, tail);
+        _mm256_storeu_pd(tail, _ZGVdN4v_log(_mm256_loadu_pd(tail)));
+        std::copy(tail, tail + (count - i), out + i);
+    }
+}
+#endif
+
+using LogRowFunction = void (*)(double const*, double*, Index);
+
+void LogRowScalar(double const* in, double* out, Index count) {
+    for (Index i = 0; i < count; ++i) out[i] = std::log(in[i]);
+}
+
+// Chosen once per call, so that one call uses one logarithm throughout.
+LogRowFunction ChooseLogRow() {
+#ifdef RUGMAP_VECTOR_LOG
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return LogRow8;
+    if (__builtin_cpu_supports("avx2")) return LogRow4;
+#endif
+    return LogRowScalar;
 }
 
 // Pixels of a row of per-grain work kept in the first-level cache at once.
@@ -554,7 +616,7 @@ Region Intersect(Region a, Region b) {
 // Storage of one thread: the measures' bands and the fit's running sums.
 struct Worker {
     BandMeasure image, reference;
-    std::vector<double> row, refRow;
+    std::vector<double> row, refRow, logs, refLogs;
     std::vector<double> sums;  // fit sums, several arrays of band size
     Worker(int measure, int refmeasure, int width, int height, int nres)
         : image(measure, width, height, nres), reference(refmeasure, width, height, nres) {}
@@ -621,16 +683,17 @@ Index BandRows(EngineOptions const& options, Index width, int nres, Index held, 
     return std::max<Index>(1, std::min(chosen, rows));
 }
 
-// Centred log sides of the definition: a_k = x_k - X, and Vx.
-void LogSides(int nres, std::vector<double>& centred, double& varSide) {
+// Centred log sides of the definition: a_k = x_k - X, and Vx; the
+// logarithms are those of the fit, so that a measure growing exactly as the
+// grain side gives exactly 1.
+void LogSides(int nres, LogRowFunction logRow, std::vector<double>& centred, double& varSide) {
     std::size_t const radii = static_cast<std::size_t>(nres) + 1;
     double const count = static_cast<double>(radii);
-    std::vector<double> logSide(radii);
+    std::vector<double> sides(radii), logSide(radii);
+    for (std::size_t k = 0; k < radii; ++k) sides[k] = static_cast<double>(2 * k + 1);
+    logRow(sides.data(), logSide.data(), static_cast<Index>(radii));
     double sumSide = 0.0;
-    for (std::size_t k = 0; k < radii; ++k) {
-        logSide[k] = std::log(static_cast<double>(2 * k + 1));
-        sumSide += logSide[k];
-    }
+    for (std::size_t k = 0; k < radii; ++k) sumSide += logSide[k];
     double const meanSide = sumSide / count;
     double spread = 0.0;
     for (std::size_t k = 0; k < radii; ++k)
@@ -676,9 +739,10 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
     int const threads = ThreadCount(options);
     Index const bandRows =
         BandRows(options, w, nres, held, band, fitted.bottom - fitted.top);
+    LogRowFunction const logRow = ChooseLogRow();
     std::vector<double> centred;
     double varSide = 0.0;
-    LogSides(nres, centred, varSide);
+    LogSides(nres, logRow, centred, varSide);
     double const count = static_cast<double>(nres + 1);
     Source const src{image, rowStride, colStride};
     Source const refsrc{refimage, rowStride, colStride};
@@ -692,9 +756,11 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
         Index const rows = Index{y1} - y0;
         Index const plane = rows * w;
         wk.row.resize(static_cast<std::size_t>(w));
+        wk.logs.resize(static_cast<std::size_t>(w));
         wk.image.Load(src, y0, y1);
         if (reference) {
             wk.refRow.resize(static_cast<std::size_t>(w));
+            wk.refLogs.resize(static_cast<std::size_t>(w));
             wk.reference.Load(refsrc, y0, y1);
         }
         wk.sums.resize(static_cast<std::size_t>(plane * band));
@@ -712,14 +778,16 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
                     double* first = s + o;
                     double* firstLog = s + plane + o;
                     double* sw = s + 2 * plane + o;
+                    double* const logs = wk.logs.data();
+                    logRow(p + x0, logs + x0, x1 - x0);
                     if (k == 0)
                         for (Index x = x0; x < x1; ++x) {
                             first[x] = p[x];
-                            firstLog[x] = std::log(p[x]);
-                            sw[x] = a * (firstLog[x] - firstLog[x]);
+                            firstLog[x] = logs[x];
+                            sw[x] = a * (logs[x] - logs[x]);
                         }
                     else
-                        for (Index x = x0; x < x1; ++x) sw[x] += a * (std::log(p[x]) - firstLog[x]);
+                        for (Index x = x0; x < x1; ++x) sw[x] += a * (logs[x] - firstLog[x]);
                     if (k == nres)
                         for (Index x = x0; x < x1; ++x) {
                             double e = 0.0;
@@ -739,16 +807,20 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
                 double* sw = s + 5 * plane + o;
                 double* suu = s + 6 * plane + o;
                 double* suw = s + 7 * plane + o;
+                double* const logs = wk.logs.data();
+                double* const refLogs = wk.refLogs.data();
+                logRow(p + x0, logs + x0, x1 - x0);
+                logRow(q + x0, refLogs + x0, x1 - x0);
                 for (Index x = x0; x < x1; ++x) {
                     if (k == 0) {
                         firstP[x] = p[x];
                         firstQ[x] = q[x];
-                        logP[x] = std::log(p[x]);
-                        logQ[x] = std::log(q[x]);
+                        logP[x] = logs[x];
+                        logQ[x] = refLogs[x];
                         su[x] = sw[x] = suu[x] = suw[x] = 0.0;
                     }
-                    double const u = std::log(q[x]) - logQ[x];
-                    double const v = std::log(p[x]) - logP[x];
+                    double const u = refLogs[x] - logQ[x];
+                    double const v = logs[x] - logP[x];
                     su[x] += u;
                     sw[x] += v;
                     suu[x] += u * u;
