@@ -43,7 +43,11 @@
 //   Q_0 and the spread of the reference are the definition's; a non-finite
 //   logarithm at any radius gives the definition's NaN (or 0 where it is in
 //   the reference), so the pattern of zeros, NaN and infinities is the
-//   definition's. Exponents agree to about 1e-13 on ordinary data.
+//   definition's. The logarithms, of the planes and of the grain sides
+//   alike, are glibc's vector logarithms where the processor has AVX2 or
+//   AVX-512 (within a few units in the last place of log, with its special
+//   values), log elsewhere. Exponents agree to about 1e-13 on ordinary data;
+//   a measure growing exactly as the grain side still gives exactly 1.
 //
 // Memory and threads
 //   Rows are processed in bands; a band holds its rows with the halo that
