@@ -87,7 +87,8 @@ void Rand48::Seed(std::int64_t seed) {
 
 double Rand48::Next() {
     state_ = (kMultiplier * state_ + kIncrement) & kMask;
-    return std::ldexp(static_cast<double>(state_), -48);
+    // 48 bits fit a double's mantissa: the scaling by 2^-48 is exact.
+    return static_cast<double>(state_) * 0x1p-48;
 }
 
 void Rand48::Jump(std::uint64_t count) {
