@@ -213,19 +213,27 @@ public:
     // Brings the segment and block sums to radius k; k = 0, 1, ... in turn
     // after each Load.
     void Grow(int k);
-    // Writes the measure at radius k for the pixels of row y (y0 <= y < y1)
-    // into out[0 ... width-1], 0.0 where the grain does not fit. For each
-    // row, called for k = 0, 1, ... in turn after Grow(k).
-    void Row(int k, int y, double* out);
+    // Writes the measure at radius k for the pixels xa ... xb-1 of row y
+    // (y0 <= y < y1) into out[xa ... xb-1], 0.0 where the grain does not
+    // fit. For each pixel, called for k = 0, 1, ... in turn after Grow(k).
+    void Row(int k, int y, double* out, Index xa, Index xb);
 
 private:
     double const* Quant(int j) const { return quantity_[j].empty() ? raw_.data() : quantity_[j].data(); }
+    // The segments and blocks of one pixel are the quantity itself (radius 0
+    // rows and blocks, radius 1 columns): read there rather than copied.
+    double const* RowSums(int j, int k) const { return k == 0 ? Quant(j) : rowSums_[j].data(); }
+    double const* ColSums(int j, int k) const { return k == 1 ? Quant(j) : colSums_[j].data(); }
+    double const* CentredSums(int j, int k, Index y) const {
+        return k == 0 ? Quant(j) + (y - r0_) * width_ : blocks_[j].data() + (y - y0_) * width_;
+    }
+    double const* SplitBlocks(int j, int k) const { return k == 0 ? Quant(j) : blocks_[j].data(); }
     template <Combine c> void GrowCentred(int k);
     template <Combine c> void GrowSplit(int k);
-    template <Combine c> void RingRow(int k, int y);
-    void CentredRow(int k, int y, double* out);
-    void PerGrainRow(int k, int y, double* out);
-    void SplitRow(int k, int y, double* out);
+    template <Combine c> void RingRow(int k, int y, Index x0, Index x1);
+    void CentredRow(int k, int y, double* out, Index x0, Index x1);
+    void PerGrainRow(int k, int y, double* out, Index x0, Index x1);
+    void SplitRow(int k, int y, double* out, Index xa, Index xb);
 
     int measure_;
     Recipe recipe_;
@@ -255,10 +263,16 @@ void BandMeasure::Load(Source const& src, int y0, int y1) {
             for (Index x = 0; x < w; ++x) d[x] = s[x * src.colStride];
         }
     } else {
-        for (Index x = 0; x < w; ++x) {
-            double const* s = src.data + x * src.colStride + r0_ * src.rowStride;
-            double* d = raw_.data() + x;
-            for (Index r = 0; r < rows_; ++r) d[r * w] = s[r * src.rowStride];
+        // Columns a few at a time: each is read along its length while the
+        // rows are written in runs.
+        constexpr Index tile = 8;
+        for (Index xt = 0; xt < w; xt += tile) {
+            Index const xe = std::min(w, xt + tile);
+            for (Index r = 0; r < rows_; ++r) {
+                double const* s = src.data + (r0_ + r) * src.rowStride;
+                double* d = raw_.data() + r * w;
+                for (Index x = xt; x < xe; ++x) d[x] = s[x * src.colStride];
+            }
         }
     }
     for (int j = 0; j < recipe_.count; ++j) {
@@ -297,32 +311,31 @@ template <Combine c>
 void BandMeasure::GrowCentred(int k) {
     Index const w = width_;
     for (int j = 0; j < recipe_.count; ++j) {
+        if (k == 0) continue;
         double const* q = Quant(j);
         double* h = rowSums_[j].data();
         double* v = colSums_[j].data();
-        if (k == 0) {
-            std::copy(q, q + rows_ * w, h);
-            continue;
-        }
         // Row segments from length 2k-1 to 2k+1.
         Index const len = 2 * Index{k} + 1;
+        double const* hPrev = RowSums(j, k - 1);
         if (len <= w)
             for (Index r = 0; r < rows_; ++r) {
                 double* hr = h + r * w;
+                double const* hp = hPrev + r * w;
                 double const* a = q + r * w + len - 2;
                 double const* b = q + r * w + len - 1;
-                for (Index x = 0; x + len <= w; ++x) hr[x] = Join<c>(Join<c>(hr[x], a[x]), b[x]);
+                for (Index x = 0; x + len <= w; ++x) hr[x] = Join<c>(Join<c>(hp[x], a[x]), b[x]);
             }
         // Column segments from length 2k-3 to 2k-1.
         Index const vlen = 2 * Index{k} - 1;
-        if (k == 1) {
-            std::copy(q, q + rows_ * w, v);
-        } else {
+        if (k > 1) {
+            double const* vPrev = ColSums(j, k - 1);
             for (Index s = 0; s + vlen <= rows_; ++s) {
                 double* vs = v + s * w;
+                double const* vp = vPrev + s * w;
                 double const* a = q + (s + vlen - 2) * w;
                 double const* b = q + (s + vlen - 1) * w;
-                for (Index x = 0; x < w; ++x) vs[x] = Join<c>(Join<c>(vs[x], a[x]), b[x]);
+                for (Index x = 0; x < w; ++x) vs[x] = Join<c>(Join<c>(vp[x], a[x]), b[x]);
             }
         }
     }
@@ -332,95 +345,101 @@ template <Combine c>
 void BandMeasure::GrowSplit(int k) {
     Index const w = width_;
     for (int j = 0; j < recipe_.count; ++j) {
+        if (k == 0) continue;
         double const* q = Quant(j);
         double* h = rowSums_[j].data();
         double* v = colSums_[j].data();
         double* blk = blocks_[j].data();
-        if (k == 0) {
-            std::copy(q, q + rows_ * w, h);
-            std::copy(q, q + rows_ * w, blk);
+        Index const side = Index{k} + 1;  // quarter side from k to k+1
+        if (side > w || side > rows_) {
+            // Too large for the band from now on; later radii skip it too,
+            // and the blocks must not stay read from the quantity.
+            if (k == 1) std::copy(q, q + rows_ * w, blk);
             continue;
         }
-        Index const side = Index{k} + 1;  // quarter side from k to k+1
-        if (side > w || side > rows_) continue;
+        double const* hPrev = RowSums(j, k - 1);
         for (Index r = 0; r < rows_; ++r) {
             double* hr = h + r * w;
+            double const* hp = hPrev + r * w;
             double const* a = q + r * w + side - 1;
-            for (Index x = 0; x + side <= w; ++x) hr[x] = Join<c>(hr[x], a[x]);
+            for (Index x = 0; x + side <= w; ++x) hr[x] = Join<c>(hp[x], a[x]);
         }
-        if (k == 1) {
-            std::copy(q, q + rows_ * w, v);
-        } else {
+        if (k > 1) {
+            double const* vPrev = ColSums(j, k - 1);
             for (Index s = 0; s + side - 1 <= rows_; ++s) {
                 double* vs = v + s * w;
+                double const* vp = vPrev + s * w;
                 double const* a = q + (s + side - 2) * w;
-                for (Index x = 0; x < w; ++x) vs[x] = Join<c>(vs[x], a[x]);
+                for (Index x = 0; x < w; ++x) vs[x] = Join<c>(vp[x], a[x]);
             }
         }
+        double const* bPrev = SplitBlocks(j, k - 1);
+        double const* vNow = ColSums(j, k);
         for (Index s = 0; s + side <= rows_; ++s) {
             double* bs = blk + s * w;
+            double const* bp = bPrev + s * w;
             double const* bottom = h + (s + side - 1) * w;
-            double const* right = v + s * w + side - 1;
+            double const* right = vNow + s * w + side - 1;
             for (Index x = 0; x + side <= w; ++x)
-                bs[x] = Join<c>(Join<c>(bs[x], bottom[x]), right[x]);
+                bs[x] = Join<c>(Join<c>(bp[x], bottom[x]), right[x]);
         }
     }
 }
 
 template <Combine c>
-void BandMeasure::RingRow(int k, int y) {
+void BandMeasure::RingRow(int k, int y, Index x0, Index x1) {
+    if (k == 0) return;
     Index const w = width_;
     Index const kk = k;
     for (int j = 0; j < recipe_.count; ++j) {
         double* g = blocks_[j].data() + (y - y0_) * w;
-        if (k == 0) {
-            double const* q = Quant(j) + (y - r0_) * w;
-            std::copy(q, q + w, g);
-            continue;
-        }
+        double const* before = CentredSums(j, k - 1, y);
         double const* top = rowSums_[j].data() + (y - kk - r0_) * w - kk;
         double const* bottom = rowSums_[j].data() + (y + kk - r0_) * w - kk;
-        double const* left = colSums_[j].data() + (y - kk + 1 - r0_) * w - kk;
-        double const* right = colSums_[j].data() + (y - kk + 1 - r0_) * w + kk;
-        for (Index x = kk; x < w - kk; ++x)
-            g[x] = Join<c>(Join<c>(Join<c>(Join<c>(g[x], top[x]), bottom[x]), left[x]), right[x]);
+        double const* columns = ColSums(j, k);
+        double const* left = columns + (y - kk + 1 - r0_) * w - kk;
+        double const* right = columns + (y - kk + 1 - r0_) * w + kk;
+        for (Index x = x0; x < x1; ++x)
+            g[x] = Join<c>(Join<c>(Join<c>(Join<c>(before[x], top[x]), bottom[x]), left[x]),
+                           right[x]);
     }
 }
 
-void BandMeasure::Row(int k, int y, double* out) {
+void BandMeasure::Row(int k, int y, double* out, Index xa, Index xb) {
     Index const w = width_;
     if (recipe_.split) {
-        SplitRow(k, y, out);
+        SplitRow(k, y, out, xa, xb);
         return;
     }
     Index const kk = k;
     if (y < kk || y >= height_ - kk || 2 * kk + 1 > w) {
-        std::fill(out, out + w, 0.0);
+        std::fill(out + xa, out + xb, 0.0);
         return;
     }
+    Index const x0 = std::max(xa, kk), x1 = std::min(xb, w - kk);
+    std::fill(out + xa, out + std::max(xa, std::min(xb, kk)), 0.0);
+    std::fill(out + std::min(xb, std::max(xa, w - kk)), out + xb, 0.0);
+    if (x0 >= x1) return;
     switch (recipe_.combine) {
-    case Combine::sum: RingRow<Combine::sum>(k, y); break;
-    case Combine::min: RingRow<Combine::min>(k, y); break;
-    case Combine::max: RingRow<Combine::max>(k, y); break;
+    case Combine::sum: RingRow<Combine::sum>(k, y, x0, x1); break;
+    case Combine::min: RingRow<Combine::min>(k, y, x0, x1); break;
+    case Combine::max: RingRow<Combine::max>(k, y, x0, x1); break;
     }
-    std::fill(out, out + kk, 0.0);
-    std::fill(out + w - kk, out + w, 0.0);
     if (measure_ == 2 || measure_ == 5 || measure_ == 6)
-        PerGrainRow(k, y, out);
+        PerGrainRow(k, y, out, x0, x1);
     else
-        CentredRow(k, y, out);
+        CentredRow(k, y, out, x0, x1);
 }
 
 // The finishing formulas of the per-grain definition, on the grown sums.
-void BandMeasure::CentredRow(int k, int y, double* out) {
+void BandMeasure::CentredRow(int k, int y, double* out, Index x0, Index x1) {
     Index const w = width_;
     Index const kk = k;
     double const n = static_cast<double>((2 * kk + 1) * (2 * kk + 1));
-    double const* s0 = blocks_[0].data() + (y - y0_) * w;
-    double const* s1 = recipe_.count > 1 ? blocks_[1].data() + (y - y0_) * w : nullptr;
+    double const* s0 = CentredSums(0, k, y);
+    double const* s1 = recipe_.count > 1 ? CentredSums(1, k, y) : nullptr;
     // Top-left value of each grain, for "min" and "max".
     double const* corner = raw_.data() + (y - kk - r0_) * w - kk;
-    Index const x0 = kk, x1 = w - kk;
     switch (measure_) {
     case 0:
     case 1:
@@ -480,18 +499,18 @@ void BandMeasure::CentredRow(int k, int y, double* out) {
 
 // "ecart", "iso", "riso": every grain value against the grain mean, in
 // window order for each pixel, a chunk of neighbouring pixels at a time.
-void BandMeasure::PerGrainRow(int k, int y, double* out) {
+void BandMeasure::PerGrainRow(int k, int y, double* out, Index xa, Index xb) {
     Index const w = width_;
     Index const kk = k;
     Index const side = 2 * kk + 1;
     double const n = static_cast<double>(side * side);
-    double const* sums = blocks_[0].data() + (y - y0_) * w;
+    double const* sums = CentredSums(0, k, y);
     double* mean = mean_.data();
     double* pass = pass_.data();
     double* tolerance = tolerance_.data();
     double const* grainTop = raw_.data() + (y - kk - r0_) * w - kk;  // grain of x starts at grainTop + x
-    for (Index x0 = kk; x0 < w - kk; x0 += grainChunk) {
-        Index const count = std::min(grainChunk, w - kk - x0);
+    for (Index x0 = xa; x0 < xb; x0 += grainChunk) {
+        Index const count = std::min(grainChunk, xb - x0);
         for (Index x = x0; x < x0 + count; ++x) mean[x] = sums[x] / n;
         auto overGrain = [&](auto add) {
             std::fill(pass + x0, pass + x0 + count, 0.0);
@@ -524,19 +543,20 @@ void BandMeasure::PerGrainRow(int k, int y, double* out) {
     }
 }
 
-void BandMeasure::SplitRow(int k, int y, double* out) {
+void BandMeasure::SplitRow(int k, int y, double* out, Index xa, Index xb) {
     Index const w = width_;
     Index const side = Index{k} + 1;
     if (y < side || y > height_ - side - 1 || 2 * side + 1 > w) {
-        std::fill(out, out + w, 0.0);
+        std::fill(out + xa, out + xb, 0.0);
         return;
     }
-    Index const x0 = side, x1 = w - side;
-    std::fill(out, out + x0, 0.0);
-    std::fill(out + x1, out + w, 0.0);
+    Index const x0 = std::max(xa, side), x1 = std::min(xb, w - side);
+    std::fill(out + xa, out + std::max(xa, std::min(xb, side)), 0.0);
+    std::fill(out + std::min(xb, std::max(xa, w - side)), out + xb, 0.0);
     double const n = static_cast<double>(2 * side * side);
-    double const* lower = blocks_[0].data() + (y - r0_) * w;
-    double const* upper = blocks_[0].data() + (y - side - r0_) * w;
+    double const* blocks = SplitBlocks(0, k);
+    double const* lower = blocks + (y - r0_) * w;
+    double const* upper = blocks + (y - side - r0_) * w;
     auto halves = [&](Index x, double& up, double& down, double& left, double& right) {
         double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
         up = (tl + tr) / n;
@@ -683,6 +703,33 @@ Index BandRows(EngineOptions const& options, Index width, int nres, Index held, 
     return std::max<Index>(1, std::min(chosen, rows));
 }
 
+// Pixels of a row measured and fitted together, kept in the first-level cache.
+constexpr Index fitChunk = 512;
+
+// Writes rows y0 ... y1-1, columns x0 ... x1-1 of a band (row y at
+// band + (y - y0) * width) into the caller's exponents; across the rows a
+// few columns at a time where the caller's rows are not contiguous.
+void PutBand(double const* band, Index width, Index y0, Index y1, Index x0, Index x1,
+             double* exponents, Index outRowStride, Index outColStride) {
+    if (std::abs(outColStride) <= std::abs(outRowStride)) {
+        for (Index y = y0; y < y1; ++y) {
+            double const* b = band + (y - y0) * width;
+            double* e = exponents + y * outRowStride;
+            for (Index x = x0; x < x1; ++x) e[x * outColStride] = b[x];
+        }
+        return;
+    }
+    constexpr Index tile = 8;
+    for (Index xt = x0; xt < x1; xt += tile) {
+        Index const xe = std::min(x1, xt + tile);
+        for (Index y = y0; y < y1; ++y) {
+            double const* b = band + (y - y0) * width;
+            double* e = exponents + y * outRowStride;
+            for (Index x = xt; x < xe; ++x) e[x * outColStride] = b[x];
+        }
+    }
+}
+
 // Centred log sides of the definition: a_k = x_k - X, and Vx; the
 // logarithms are those of the fit, so that a measure growing exactly as the
 // grain side gives exactly 1.
@@ -765,82 +812,92 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
         }
         wk.sums.resize(static_cast<std::size_t>(plane * band));
         double* const s = wk.sums.data();
+        // The exponents of the band, row after row, before they go out; they
+        // take the place of the radius-0 measure once it has been tested.
+        double* const result = s;
         Index const x0 = fitted.left, x1 = fitted.right;
         for (int k = 0; k <= nres; ++k) {
             wk.image.Grow(k);
             if (reference) wk.reference.Grow(k);
             double const a = centred[static_cast<std::size_t>(k)];
             for (Index y = y0; y < y1; ++y) {
-                double const* p = wk.row.data();
-                wk.image.Row(k, static_cast<int>(y), wk.row.data());
                 Index const o = (y - y0) * w;
-                if (!reference) {
-                    double* first = s + o;
-                    double* firstLog = s + plane + o;
-                    double* sw = s + 2 * plane + o;
+                // A piece of the row at a time, measured, its logarithms
+                // taken and added to the fit while it is in the first-level
+                // cache.
+                for (Index xa = x0; xa < x1; xa += fitChunk) {
+                    Index const xb = std::min(x1, xa + fitChunk);
+                    double* const p = wk.row.data();
                     double* const logs = wk.logs.data();
-                    logRow(p + x0, logs + x0, x1 - x0);
-                    if (k == 0)
-                        for (Index x = x0; x < x1; ++x) {
-                            first[x] = p[x];
-                            firstLog[x] = logs[x];
-                            sw[x] = a * (logs[x] - logs[x]);
+                    wk.image.Row(k, static_cast<int>(y), p, xa, xb);
+                    logRow(p + xa, logs + xa, xb - xa);
+                    if (!reference) {
+                        double* first = s + o;
+                        double* firstLog = s + plane + o;
+                        double* sw = s + 2 * plane + o;
+                        if (k == 0)
+                            for (Index x = xa; x < xb; ++x) {
+                                first[x] = p[x];
+                                firstLog[x] = logs[x];
+                                sw[x] = a * (logs[x] - logs[x]);
+                            }
+                        else
+                            for (Index x = xa; x < xb; ++x) sw[x] += a * (logs[x] - firstLog[x]);
+                        if (k == nres)
+                            for (Index x = xa; x < xb; ++x) {
+                                double e = 0.0;
+                                if (first[x] > fitFloor && p[x] > fitFloor)
+                                    e = std::isfinite(sw[x]) ? (sw[x] / count) / varSide
+                                                             : notANumber;
+                                result[o + x] = e;
+                            }
+                        continue;
+                    }
+                    double* const q = wk.refRow.data();
+                    double* const refLogs = wk.refLogs.data();
+                    wk.reference.Row(k, static_cast<int>(y), q, xa, xb);
+                    logRow(q + xa, refLogs + xa, xb - xa);
+                    double* firstP = s + o;
+                    double* firstQ = s + plane + o;
+                    double* logP = s + 2 * plane + o;
+                    double* logQ = s + 3 * plane + o;
+                    double* su = s + 4 * plane + o;
+                    double* sw = s + 5 * plane + o;
+                    double* suu = s + 6 * plane + o;
+                    double* suw = s + 7 * plane + o;
+                    for (Index x = xa; x < xb; ++x) {
+                        if (k == 0) {
+                            firstP[x] = p[x];
+                            firstQ[x] = q[x];
+                            logP[x] = logs[x];
+                            logQ[x] = refLogs[x];
+                            su[x] = sw[x] = suu[x] = suw[x] = 0.0;
                         }
-                    else
-                        for (Index x = x0; x < x1; ++x) sw[x] += a * (logs[x] - firstLog[x]);
+                        double const u = refLogs[x] - logQ[x];
+                        double const v = logs[x] - logP[x];
+                        su[x] += u;
+                        sw[x] += v;
+                        suu[x] += u * u;
+                        suw[x] += u * v;
+                    }
                     if (k == nres)
-                        for (Index x = x0; x < x1; ++x) {
+                        for (Index x = xa; x < xb; ++x) {
                             double e = 0.0;
-                            if (first[x] > fitFloor && p[x] > fitFloor)
-                                e = std::isfinite(sw[x]) ? (sw[x] / count) / varSide : notANumber;
-                            put(y, x, e);
+                            if (firstP[x] > fitFloor && firstQ[x] > fitFloor &&
+                                std::isfinite(su[x])) {
+                                double const meanU = su[x] / count;
+                                double const spread = suu[x] - su[x] * meanU;
+                                if (spread / count > fitFloor)
+                                    e = std::isfinite(sw[x])
+                                            ? ((suw[x] - meanU * sw[x]) / count) / (spread / count)
+                                            : notANumber;
+                            }
+                            result[o + x] = e;
                         }
-                    continue;
                 }
-                double const* q = wk.refRow.data();
-                wk.reference.Row(k, static_cast<int>(y), wk.refRow.data());
-                double* firstP = s + o;
-                double* firstQ = s + plane + o;
-                double* logP = s + 2 * plane + o;
-                double* logQ = s + 3 * plane + o;
-                double* su = s + 4 * plane + o;
-                double* sw = s + 5 * plane + o;
-                double* suu = s + 6 * plane + o;
-                double* suw = s + 7 * plane + o;
-                double* const logs = wk.logs.data();
-                double* const refLogs = wk.refLogs.data();
-                logRow(p + x0, logs + x0, x1 - x0);
-                logRow(q + x0, refLogs + x0, x1 - x0);
-                for (Index x = x0; x < x1; ++x) {
-                    if (k == 0) {
-                        firstP[x] = p[x];
-                        firstQ[x] = q[x];
-                        logP[x] = logs[x];
-                        logQ[x] = refLogs[x];
-                        su[x] = sw[x] = suu[x] = suw[x] = 0.0;
-                    }
-                    double const u = refLogs[x] - logQ[x];
-                    double const v = logs[x] - logP[x];
-                    su[x] += u;
-                    sw[x] += v;
-                    suu[x] += u * u;
-                    suw[x] += u * v;
-                }
-                if (k == nres)
-                    for (Index x = x0; x < x1; ++x) {
-                        double e = 0.0;
-                        if (firstP[x] > fitFloor && firstQ[x] > fitFloor && std::isfinite(su[x])) {
-                            double const meanU = su[x] / count;
-                            double const spread = suu[x] - su[x] * meanU;
-                            if (spread / count > fitFloor)
-                                e = std::isfinite(sw[x])
-                                        ? ((suw[x] - meanU * sw[x]) / count) / (spread / count)
-                                        : notANumber;
-                        }
-                        put(y, x, e);
-                    }
             }
         }
+        PutBand(result, w, y0, y1, x0, x1, exponents, outRowStride, outColStride);
     });
 }
 
@@ -863,7 +920,7 @@ void MultiRadiusPlanes(int measure, double const* image, int width, int height, 
         for (int k = 0; k <= nres; ++k) {
             wk.image.Grow(k);
             for (Index y = y0; y < y1; ++y)
-                wk.image.Row(k, static_cast<int>(y), planes + k * npix + y * w);
+                wk.image.Row(k, static_cast<int>(y), planes + k * npix + y * w, 0, w);
         }
     });
 }
