@@ -137,6 +137,67 @@ void CountCloseEach(double* acc, double const* v, double const* mean, double con
         acc[i] += std::fabs(v[i] - mean[i]) < tolerance[i] ? 1.0 : 0.0;
 }
 
+// --- vectorised row kernels of the growth, the finishing and the fit -------
+//
+// Additions, minima, maxima and divisions round alike at any vector width
+// (no contraction), so every clone gives the same bits.
+
+RUGMAP_CLONES
+void JoinOne(Combine c, double* out, double const* prev, double const* a, Index count) {
+    switch (c) {
+    case Combine::sum: for (Index i = 0; i < count; ++i) out[i] = Join<Combine::sum>(prev[i], a[i]); break;
+    case Combine::min: for (Index i = 0; i < count; ++i) out[i] = Join<Combine::min>(prev[i], a[i]); break;
+    case Combine::max: for (Index i = 0; i < count; ++i) out[i] = Join<Combine::max>(prev[i], a[i]); break;
+    }
+}
+
+template <Combine c>
+inline __attribute__((always_inline)) void JoinTwoBody(double* out, double const* prev,
+                                                        double const* a, double const* b,
+                                                        Index count) {
+    for (Index i = 0; i < count; ++i) out[i] = Join<c>(Join<c>(prev[i], a[i]), b[i]);
+}
+
+RUGMAP_CLONES
+void JoinTwo(Combine c, double* out, double const* prev, double const* a, double const* b,
+             Index count) {
+    switch (c) {
+    case Combine::sum: JoinTwoBody<Combine::sum>(out, prev, a, b, count); break;
+    case Combine::min: JoinTwoBody<Combine::min>(out, prev, a, b, count); break;
+    case Combine::max: JoinTwoBody<Combine::max>(out, prev, a, b, count); break;
+    }
+}
+
+template <Combine c>
+inline __attribute__((always_inline)) void JoinRingBody(double* out, double const* prev,
+                                                         double const* top, double const* bottom,
+                                                         double const* left, double const* right,
+                                                         Index count) {
+    for (Index i = 0; i < count; ++i)
+        out[i] = Join<c>(Join<c>(Join<c>(Join<c>(prev[i], top[i]), bottom[i]), left[i]), right[i]);
+}
+
+RUGMAP_CLONES
+void JoinRing(Combine c, double* out, double const* prev, double const* top, double const* bottom,
+              double const* left, double const* right, Index count) {
+    switch (c) {
+    case Combine::sum: JoinRingBody<Combine::sum>(out, prev, top, bottom, left, right, count); break;
+    case Combine::min: JoinRingBody<Combine::min>(out, prev, top, bottom, left, right, count); break;
+    case Combine::max: JoinRingBody<Combine::max>(out, prev, top, bottom, left, right, count); break;
+    }
+}
+
+RUGMAP_CLONES
+void DivideRow(double* out, double const* sums, double n, Index count) {
+    for (Index i = 0; i < count; ++i) out[i] = sums[i] / n;
+}
+
+// One radius of the plain fit: sw += a (ln P_k - ln P_0).
+RUGMAP_CLONES
+void AddFitTerm(double* sw, double const* logs, double const* firstLog, double a, Index count) {
+    for (Index i = 0; i < count; ++i) sw[i] += a * (logs[i] - firstLog[i]);
+}
+
 // --- logarithms of a row of measure values --------------------------------
 //
 // The fit takes one logarithm per pixel and radius, the largest single cost
@@ -324,7 +385,7 @@ void BandMeasure::GrowCentred(int k) {
                 double const* hp = hPrev + r * w;
                 double const* a = q + r * w + len - 2;
                 double const* b = q + r * w + len - 1;
-                for (Index x = 0; x + len <= w; ++x) hr[x] = Join<c>(Join<c>(hp[x], a[x]), b[x]);
+                JoinTwo(c, hr, hp, a, b, w - len + 1);
             }
         // Column segments from length 2k-3 to 2k-1.
         Index const vlen = 2 * Index{k} - 1;
@@ -335,7 +396,7 @@ void BandMeasure::GrowCentred(int k) {
                 double const* vp = vPrev + s * w;
                 double const* a = q + (s + vlen - 2) * w;
                 double const* b = q + (s + vlen - 1) * w;
-                for (Index x = 0; x < w; ++x) vs[x] = Join<c>(Join<c>(vp[x], a[x]), b[x]);
+                JoinTwo(c, vs, vp, a, b, w);
             }
         }
     }
@@ -362,7 +423,7 @@ void BandMeasure::GrowSplit(int k) {
             double* hr = h + r * w;
             double const* hp = hPrev + r * w;
             double const* a = q + r * w + side - 1;
-            for (Index x = 0; x + side <= w; ++x) hr[x] = Join<c>(hp[x], a[x]);
+            JoinOne(c, hr, hp, a, w - side + 1);
         }
         if (k > 1) {
             double const* vPrev = ColSums(j, k - 1);
@@ -370,7 +431,7 @@ void BandMeasure::GrowSplit(int k) {
                 double* vs = v + s * w;
                 double const* vp = vPrev + s * w;
                 double const* a = q + (s + side - 2) * w;
-                for (Index x = 0; x < w; ++x) vs[x] = Join<c>(vp[x], a[x]);
+                JoinOne(c, vs, vp, a, w);
             }
         }
         double const* bPrev = SplitBlocks(j, k - 1);
@@ -380,8 +441,7 @@ void BandMeasure::GrowSplit(int k) {
             double const* bp = bPrev + s * w;
             double const* bottom = h + (s + side - 1) * w;
             double const* right = vNow + s * w + side - 1;
-            for (Index x = 0; x + side <= w; ++x)
-                bs[x] = Join<c>(Join<c>(bp[x], bottom[x]), right[x]);
+            JoinTwo(c, bs, bp, bottom, right, w - side + 1);
         }
     }
 }
@@ -399,9 +459,7 @@ void BandMeasure::RingRow(int k, int y, Index x0, Index x1) {
         double const* columns = ColSums(j, k);
         double const* left = columns + (y - kk + 1 - r0_) * w - kk;
         double const* right = columns + (y - kk + 1 - r0_) * w + kk;
-        for (Index x = x0; x < x1; ++x)
-            g[x] = Join<c>(Join<c>(Join<c>(Join<c>(before[x], top[x]), bottom[x]), left[x]),
-                           right[x]);
+        JoinRing(c, g + x0, before + x0, top + x0, bottom + x0, left + x0, right + x0, x1 - x0);
     }
 }
 
@@ -443,7 +501,7 @@ void BandMeasure::CentredRow(int k, int y, double* out, Index x0, Index x1) {
     switch (measure_) {
     case 0:
     case 1:
-        for (Index x = x0; x < x1; ++x) out[x] = s0[x] / n;
+        DivideRow(out + x0, s0 + x0, n, x1 - x0);
         break;
     case 3:
         for (Index x = x0; x < x1; ++x) out[x] = corner[x] > minFloor ? s0[x] : corner[x];
@@ -842,7 +900,7 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
                                 sw[x] = a * (logs[x] - logs[x]);
                             }
                         else
-                            for (Index x = xa; x < xb; ++x) sw[x] += a * (logs[x] - firstLog[x]);
+                            AddFitTerm(sw + xa, logs + xa, firstLog + xa, a, xb - xa);
                         if (k == nres)
                             for (Index x = xa; x < xb; ++x) {
                                 double e = 0.0;
