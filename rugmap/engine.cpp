@@ -99,8 +99,8 @@ inline double Join(double a, double b) {
     else return b > a ? b : a;
 }
 
-double Larger(double a, double b) { return a > b ? a : b; }
-double Smaller(double a, double b) { return a < b ? a : b; }
+inline double Larger(double a, double b) { return a > b ? a : b; }
+inline double Smaller(double a, double b) { return a < b ? a : b; }
 
 // --- vectorised per-grain passes ("ecart", "iso", "riso") -----------------
 
@@ -196,6 +196,61 @@ void DivideRow(double* out, double const* sums, double n, Index count) {
 RUGMAP_CLONES
 void AddFitTerm(double* sw, double const* logs, double const* firstLog, double a, Index count) {
     for (Index i = 0; i < count; ++i) sw[i] += a * (logs[i] - firstLog[i]);
+}
+
+// The finishing formulas of the split grains over pixels x0 ... x1-1, from
+// the quarter blocks of the grains' upper and lower halves.
+RUGMAP_CLONES
+void SplitMeasureRow(int measure, double* out, double const* upper, double const* lower,
+                     Index side, double n, Index x0, Index x1) {
+    auto halves = [&](Index x, double& up, double& down, double& left, double& right) {
+        double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
+        up = (tl + tr) / n;
+        down = (bl + br) / n;
+        left = (tl + bl) / n;
+        right = (tr + br) / n;
+    };
+    double up, down, left, right;
+    switch (measure) {
+    case 15:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = Larger(Larger(up / down, down / up), Larger(left / right, right / left));
+        }
+        break;
+    case 16:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = Smaller(Smaller(up / down, down / up), Smaller(left / right, right / left));
+        }
+        break;
+    case 17:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = std::fabs(left - right) / (left + right);
+        }
+        break;
+    case 18:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = std::fabs(up - down) / (up + down);
+        }
+        break;
+    case 19:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = Smaller(std::fabs(up - down) / (up + down),
+                             std::fabs(left - right) / (left + right));
+        }
+        break;
+    case 20:
+        for (Index x = x0; x < x1; ++x) {
+            halves(x, up, down, left, right);
+            out[x] = Larger(std::fabs(up - down) / (up + down),
+                            std::fabs(left - right) / (left + right));
+        }
+        break;
+    }
 }
 
 // --- logarithms of a row of measure values --------------------------------
@@ -615,54 +670,7 @@ void BandMeasure::SplitRow(int k, int y, double* out, Index xa, Index xb) {
     double const* blocks = SplitBlocks(0, k);
     double const* lower = blocks + (y - r0_) * w;
     double const* upper = blocks + (y - side - r0_) * w;
-    auto halves = [&](Index x, double& up, double& down, double& left, double& right) {
-        double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
-        up = (tl + tr) / n;
-        down = (bl + br) / n;
-        left = (tl + bl) / n;
-        right = (tr + br) / n;
-    };
-    double up, down, left, right;
-    switch (measure_) {
-    case 15:
-        for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
-            out[x] = Larger(Larger(up / down, down / up), Larger(left / right, right / left));
-        }
-        break;
-    case 16:
-        for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
-            out[x] = Smaller(Smaller(up / down, down / up), Smaller(left / right, right / left));
-        }
-        break;
-    case 17:
-        for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
-            out[x] = std::fabs(left - right) / (left + right);
-        }
-        break;
-    case 18:
-        for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
-            out[x] = std::fabs(up - down) / (up + down);
-        }
-        break;
-    case 19:
-        for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
-            out[x] = Smaller(std::fabs(up - down) / (up + down),
-                             std::fabs(left - right) / (left + right));
-        }
-        break;
-    case 20:
-        for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
-            out[x] = Larger(std::fabs(up - down) / (up + down),
-                            std::fabs(left - right) / (left + right));
-        }
-        break;
-    }
+    SplitMeasureRow(measure_, out, upper, lower, side, n, x0, x1);
 }
 
 // --- the band driver ------------------------------------------------------
