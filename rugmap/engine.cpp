@@ -324,8 +324,10 @@ public:
         : measure_(measure), recipe_(RecipeOf(measure)), width_(width), height_(height),
           nres_(nres) {}
 
-    // Holds rows y0 - nres - 1 ... y1 + nres - 1 (within the image) of src.
-    void Load(Source const& src, int y0, int y1);
+    // Holds rows y0 - nres - 1 ... y1 + nres - 1 (within the image) of the
+    // `columns` columns of src from its column 0 on; they are the band's
+    // width from then on.
+    void Load(Source const& src, int y0, int y1, Index columns);
     // Brings the segment and block sums to radius k; k = 0, 1, ... in turn
     // after each Load.
     void Grow(int k);
@@ -364,7 +366,8 @@ private:
     std::vector<double> mean_, pass_, tolerance_;
 };
 
-void BandMeasure::Load(Source const& src, int y0, int y1) {
+void BandMeasure::Load(Source const& src, int y0, int y1, Index columns) {
+    width_ = columns;
     Index const w = width_;
     y0_ = y0;
     r0_ = std::max<Index>(0, Index{y0} - nres_ - 1);
@@ -721,9 +724,12 @@ void BandArrays(int measure, Index& heldArrays, Index& bandArrays) {
         bandArrays += r.count;
 }
 
+// Work items are bands of rows, each cut into `tiles` column tiles; body
+// gets (thread, first row, end row, tile).
 template <class Body>
-void ForBands(Index top, Index bottom, Index bandRows, int threads, Body body) {
-    Index const bands = (bottom - top + bandRows - 1) / bandRows;
+void ForBands(Index top, Index bottom, Index bandRows, Index tiles, int threads, Body body) {
+    Index const bandCount = (bottom - top + bandRows - 1) / bandRows;
+    Index const bands = bandCount * tiles;
     if (bands <= 0) return;
     std::atomic<Index> next{0};
     std::exception_ptr failure;
@@ -731,8 +737,9 @@ void ForBands(Index top, Index bottom, Index bandRows, int threads, Body body) {
     auto work = [&](int thread) {
         try {
             for (Index b = next++; b < bands; b = next++) {
-                Index const y0 = top + b * bandRows;
-                body(thread, static_cast<int>(y0), static_cast<int>(std::min(bottom, y0 + bandRows)));
+                Index const y0 = top + (b / tiles) * bandRows;
+                body(thread, static_cast<int>(y0), static_cast<int>(std::min(bottom, y0 + bandRows)),
+                     b % tiles);
             }
         } catch (...) {
             std::lock_guard<std::mutex> lock(failureLock);
@@ -761,12 +768,22 @@ int ThreadCount(EngineOptions const& options) {
 Index BandRows(EngineOptions const& options, Index width, int nres, Index held, Index band,
                Index rows) {
     if (options.bandRows > 0) return options.bandRows;
-    // About 12 MB a thread: two threads' bands stay in a shared last-level cache.
-    double const budget = 12.0 * 1024 * 1024 / 8.0 / static_cast<double>(std::max<Index>(width, 1));
+    // About 1.5 MB a thread, near a core's own cache, and at least 64 rows so
+    // that the halo rows do not outweigh the band.
+    double const budget = 1.5 * 1024 * 1024 / 8.0 / static_cast<double>(std::max<Index>(width, 1));
     double const fit = (budget - static_cast<double>(held) * (2.0 * nres + 2.0)) /
                        static_cast<double>(held + band);
-    Index const chosen = fit < 16.0 ? 16 : static_cast<Index>(fit);
+    Index const chosen = fit < 64.0 ? 64 : static_cast<Index>(fit);
     return std::max<Index>(1, std::min(chosen, rows));
+}
+
+// Output columns per tile: at least 256 and 16 margins, so that the margins
+// recomputed on both sides stay near a tenth of the work; tiles of a row of
+// bands share the columns evenly.
+Index TileColumns(int nres, Index columns) {
+    Index const least = std::max<Index>(256, 16 * (Index{nres} + 1));
+    Index const tiles = std::max<Index>(1, columns / least);
+    return std::max<Index>(1, (columns + tiles - 1) / tiles);
 }
 
 // Pixels of a row measured and fitted together, kept in the first-level cache.
@@ -850,8 +867,14 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
     BandArrays(measure, held, band);
     if (reference) BandArrays(refmeasure, held, band);
     int const threads = ThreadCount(options);
-    Index const bandRows =
-        BandRows(options, w, nres, held, band, fitted.bottom - fitted.top);
+    // Column tiles: a tile's rows and sums stay in a core's own cache
+    // across the radii, at the cost of recomputing a margin of nres + 1
+    // columns on each side (split grains reach one column further).
+    Index const margin = Index{nres} + 1;
+    Index const tileColumns = TileColumns(nres, fitted.right - fitted.left);
+    Index const tiles = (fitted.right - fitted.left + tileColumns - 1) / tileColumns;
+    Index const bandRows = BandRows(options, std::min(w, tileColumns + 2 * margin), nres, held,
+                                    band, fitted.bottom - fitted.top);
     LogRowFunction const logRow = ChooseLogRow();
     std::vector<double> centred;
     double varSide = 0.0;
@@ -864,24 +887,33 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
     workers.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) workers.emplace_back(measure, refmeasure, width, height, nres);
 
-    ForBands(fitted.top, fitted.bottom, bandRows, threads, [&](int thread, int y0, int y1) {
+    ForBands(fitted.top, fitted.bottom, bandRows, tiles, threads,
+             [&](int thread, int y0, int y1, Index tile) {
         Worker& wk = workers[static_cast<std::size_t>(thread)];
+        // Output columns t0 ... t1-1, held columns c0 ... c1-1; band arrays
+        // are indexed by the column less c0, w being the tile's width.
+        Index const t0 = fitted.left + tile * tileColumns;
+        Index const t1 = std::min(fitted.right, t0 + tileColumns);
+        Index const c0 = std::max<Index>(0, t0 - margin), c1 = std::min(w, t1 + margin);
+        Index const w = c1 - c0;
         Index const rows = Index{y1} - y0;
         Index const plane = rows * w;
         wk.row.resize(static_cast<std::size_t>(w));
         wk.logs.resize(static_cast<std::size_t>(w));
-        wk.image.Load(src, y0, y1);
+        wk.image.Load(Source{src.data + c0 * src.colStride, src.rowStride, src.colStride}, y0, y1, w);
         if (reference) {
             wk.refRow.resize(static_cast<std::size_t>(w));
             wk.refLogs.resize(static_cast<std::size_t>(w));
-            wk.reference.Load(refsrc, y0, y1);
+            wk.reference.Load(Source{refsrc.data + c0 * refsrc.colStride, refsrc.rowStride,
+                                     refsrc.colStride},
+                              y0, y1, w);
         }
         wk.sums.resize(static_cast<std::size_t>(plane * band));
         double* const s = wk.sums.data();
         // The exponents of the band, row after row, before they go out; they
         // take the place of the radius-0 measure once it has been tested.
         double* const result = s;
-        Index const x0 = fitted.left, x1 = fitted.right;
+        Index const x0 = t0 - c0, x1 = t1 - c0;
         for (int k = 0; k <= nres; ++k) {
             wk.image.Grow(k);
             if (reference) wk.reference.Grow(k);
@@ -963,7 +995,8 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
                 }
             }
         }
-        PutBand(result, w, y0, y1, x0, x1, exponents, outRowStride, outColStride);
+        PutBand(result, w, y0, y1, x0, x1, exponents + c0 * outColStride, outRowStride,
+                outColStride);
     });
 }
 
@@ -980,9 +1013,9 @@ void MultiRadiusPlanes(int measure, double const* image, int width, int height, 
     std::vector<Worker> workers;
     workers.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) workers.emplace_back(measure, measure, width, height, nres);
-    ForBands(0, h, bandRows, threads, [&](int thread, int y0, int y1) {
+    ForBands(0, h, bandRows, 1, threads, [&](int thread, int y0, int y1, Index) {
         Worker& wk = workers[static_cast<std::size_t>(thread)];
-        wk.image.Load(src, y0, y1);
+        wk.image.Load(src, y0, y1, w);
         for (int k = 0; k <= nres; ++k) {
             wk.image.Grow(k);
             for (Index y = y0; y < y1; ++y)

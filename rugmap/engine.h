@@ -50,12 +50,14 @@
 //   a measure growing exactly as the grain side still gives exactly 1.
 //
 // Memory and threads
-//   Rows are processed in bands; a band holds its rows with the halo that
-//   the largest grain needs (nres rows above and below, one more for split
-//   grains) and a few arrays of band size, about 12 MB per thread for a
-//   2048-wide image. Bands are shared out among threads; every value is
-//   computed by one thread with the same arithmetic whatever the band size
-//   or the number of threads, so the result depends on neither.
+//   Rows are processed in bands, and each band in column tiles of a few
+//   hundred columns; a tile holds its rows and columns with the halo that
+//   the largest grain needs (nres above, below and on either side, one more
+//   for split grains) and a few arrays of its size, about 1.5 MB per thread
+//   so that it stays near the core across the radii. Tiles are shared out
+//   among threads; every value is computed by one thread with the same
+//   arithmetic whatever the band size, the tiles or the number of threads,
+//   so the result depends on none of them.
 #ifndef RUGMAP_ENGINE_H
 #define RUGMAP_ENGINE_H
 
