@@ -198,6 +198,18 @@ void AddFitTerm(double* sw, double const* logs, double const* firstLog, double a
     for (Index i = 0; i < count; ++i) sw[i] += a * (logs[i] - firstLog[i]);
 }
 
+// The plain fit's exponents of a row from its sums: 0 where P_0 or P_nres
+// is at most the floor, NaN where the sum is not finite (s - s is 0 exactly
+// for finite s).
+RUGMAP_CLONES
+void FinishPlainRow(double* out, double const* first, double const* last, double const* sw,
+                    double count, double varSide, Index n) {
+    for (Index i = 0; i < n; ++i) {
+        double const e = sw[i] - sw[i] == 0.0 ? (sw[i] / count) / varSide : notANumber;
+        out[i] = first[i] > fitFloor && last[i] > fitFloor ? e : 0.0;
+    }
+}
+
 // The finishing formulas of the split grains over pixels x0 ... x1-1, from
 // the quarter blocks of the grains' upper and lower halves.
 RUGMAP_CLONES
@@ -400,7 +412,15 @@ void BandMeasure::Load(Source const& src, int y0, int y1, Index columns) {
             quantity_[j].clear();
         } else {
             quantity_[j].resize(static_cast<std::size_t>(held));
-            for (Index i = 0; i < held; ++i) quantity_[j][i] = QuantityOf(q, raw_[i]);
+            double* const d = quantity_[j].data();
+            double const* const v = raw_.data();
+            // The powers in loops of their own, which vectorise; the same
+            // expressions as QuantityOf.
+            switch (q) {
+            case Quantity::square: for (Index i = 0; i < held; ++i) d[i] = v[i] * v[i]; break;
+            case Quantity::cube: for (Index i = 0; i < held; ++i) d[i] = v[i] * (v[i] * v[i]); break;
+            default: for (Index i = 0; i < held; ++i) d[i] = QuantityOf(q, v[i]); break;
+            }
         }
         rowSums_[j].resize(static_cast<std::size_t>(held));
         colSums_[j].resize(static_cast<std::size_t>(held));
@@ -942,13 +962,8 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
                         else
                             AddFitTerm(sw + xa, logs + xa, firstLog + xa, a, xb - xa);
                         if (k == nres)
-                            for (Index x = xa; x < xb; ++x) {
-                                double e = 0.0;
-                                if (first[x] > fitFloor && p[x] > fitFloor)
-                                    e = std::isfinite(sw[x]) ? (sw[x] / count) / varSide
-                                                             : notANumber;
-                                result[o + x] = e;
-                            }
+                            FinishPlainRow(result + o + xa, first + xa, p + xa, sw + xa, count,
+                                           varSide, xb - xa);
                         continue;
                     }
                     double* const q = wk.refRow.data();
