@@ -106,6 +106,8 @@ std::vector<AgreementCase> const& AgreementCases() {
         {"integers", IntegerImage(29, 34, 5), IntegerImage(29, 34, 6), EngineOptions{2, 1}, 0.2},
         // Grains of radius 4 and more do not fit: maps of zeros.
         {"narrow", MixedImage(9, 26, 7, false), MixedImage(9, 26, 8, true), EngineOptions{2, 5}, 0.05},
+        // Wider than a column tile: rows are cut into several tiles.
+        {"wide", MixedImage(700, 17, 9, true), MixedImage(700, 17, 10, false), EngineOptions{2, 3}, 0.1},
     };
     return cases;
 }
@@ -137,7 +139,7 @@ TEST_P(Agreement, EngineMapEqualsTheDefinition) {
     EXPECT_GT(finite, c.finiteShare * checked) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, Agreement, ::testing::Range(0, 4),
+INSTANTIATE_TEST_SUITE_P(Images, Agreement, ::testing::Range(0, 5),
                          [](::testing::TestParamInfo<int> const& info) {
                              return std::string(AgreementCases()[info.param].name);
                          });
