@@ -126,26 +126,12 @@ TEST(Frontiere, ExponentGrowsByRepeatedAddition) {
 TEST(Frontiere, MissingMemoryReturnsOneAndWritesNothing) {
     reference::Transform const t = reference::Random(6, 40, 5);
     std::vector<double> const expected = Estimate(t, 20, 0.1);
-    int failures = 0;
-    for (long skip = 0;; ++skip) {
-        std::vector<double> out(kGrid, 7.0);
-        int result;
-        bool fired;
-        {
-            FailAllocation fail(skip);
-            result = Frontiere(t.cwt.data(), t.freq.data(), out.data(), t.N, t.n, 20, 0.0, 2.0,
-                               kGrid, 0.1);
-            fired = fail.Fired();
-        }
-        if (!fired) {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(out, expected);
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(result, 1) << "allocation " << skip;
-        EXPECT_EQ(out, std::vector<double>(kGrid, 7.0)) << "allocation " << skip;
-    }
+    int const failures = CheckEveryAllocationFailure(
+        [&t](double* out) {
+            return Frontiere(t.cwt.data(), t.freq.data(), out, t.N, t.n, 20, 0.0, 2.0, kGrid,
+                             0.1);
+        },
+        expected);
     EXPECT_GE(failures, 3);
 }
 

@@ -190,26 +190,11 @@ TEST(Searches, MissingMemoryReturnsOneAndWritesNothing) {
     reference::Transform const t = reference::Random(5, 20, 9);
     for (Search const search : {Alpha_1, Alpha_2}) {
         std::vector<double> const expected = SearchAll(search, t, 0.0, 2.0, 5, 0.1, 1);
-        int failures = 0;
-        for (long skip = 0;; ++skip) {
-            std::vector<double> out(t.N, 7.0);
-            int result;
-            bool fired;
-            {
-                FailAllocation fail(skip);
-                result = search(t.cwt.data(), t.freq.data(), out.data(), t.N, t.n, 0.0, 2.0, 5,
-                                0.1, 1);
-                fired = fail.Fired();
-            }
-            if (!fired) {
-                EXPECT_EQ(result, 0);
-                EXPECT_EQ(out, expected);
-                break;
-            }
-            ++failures;
-            EXPECT_EQ(result, 1) << "allocation " << skip;
-            EXPECT_EQ(out, std::vector<double>(t.N, 7.0)) << "allocation " << skip;
-        }
+        int const failures = CheckEveryAllocationFailure(
+            [&t, search](double* out) {
+                return search(t.cwt.data(), t.freq.data(), out, t.N, t.n, 0.0, 2.0, 5, 0.1, 1);
+            },
+            expected);
         EXPECT_GE(failures, 3);
     }
 }
