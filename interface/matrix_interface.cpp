@@ -13,6 +13,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 InterfRecord Interf = {0, 0, 0, nullptr, nullptr};
 
 namespace {
@@ -31,6 +35,24 @@ mxArray* Host(Matrix m) { return reinterpret_cast<mxArray*>(m); }
 
 bool IsTwoDimensional(mxArray const* a) { return mxGetNumberOfDimensions(a) == 2; }
 bool IsNumericMatrix(mxArray const* a) { return mxIsNumeric(a) && IsTwoDimensional(a); }
+
+// Asks the kernel to back a large fresh result with huge pages where it can:
+// the first write to every 4 KiB page of tens of megabytes otherwise costs
+// the calling thread as much as a fast computation. Advice only; a kernel
+// that refuses changes nothing.
+void AdviseHugePages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
+    if (bytes < 4 * hugePage) return;
+    std::uintptr_t const begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t const first = (begin + hugePage - 1) & ~(hugePage - 1);
+    std::uintptr_t const last = (begin + bytes) & ~(hugePage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 bool IsArgument(ConstMatrix m) {
     for (std::int32_t i = 0; i < Interf.nrhs; ++i)
@@ -241,6 +263,8 @@ Matrix MatrixCreateToFill(int height, int width) {
     mxArray* a = mxCreateUninitNumericMatrix(static_cast<std::size_t>(height),
                                              static_cast<std::size_t>(width), mxDOUBLE_CLASS, mxREAL);
     if (!a) throw std::bad_alloc();
+    AdviseHugePages(mxGetPr(a), static_cast<std::size_t>(height) * static_cast<std::size_t>(width) *
+                                    sizeof(double));
     return reinterpret_cast<Matrix>(a);
 }
 

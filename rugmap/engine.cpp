@@ -2,6 +2,7 @@
 
 #include "rugmap/measures.h"
 #include "rugmap/regularity_map.h"
+#include "rugmap/vector_log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +17,9 @@
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
 #define RUGMAP_VECTOR_LOG 1
 #include <immintrin.h>
-// glibc's vector logarithms (libmvec, linked with libm).
+// glibc's vector logarithm (libmvec, linked with libm).
 #pragma GCC push_options
-#pragma GCC target("avx512f")
-extern "C" __m512d _ZGVeN8v_log(__m512d);
+#pragma GCC target("avx2")
 extern "C" __m256d _ZGVdN4v_log(__m256d);
 #pragma GCC pop_options
 #endif
@@ -268,26 +268,16 @@ void SplitMeasureRow(int measure, double* out, double const* upper, double const
 // --- logarithms of a row of measure values --------------------------------
 //
 // The fit takes one logarithm per pixel and radius, the largest single cost
-// of the simple measures; glibc's vector logarithms (within a few units in
-// the last place, special values as log itself: -inf at 0, NaN below 0 and
-// for NaN) take it for 8 or 4 pixels at once where the processor allows.
+// of the simple measures: our own eight-wide logarithm (vector_log.h) where
+// the processor has AVX-512, else glibc's four-wide one where it has AVX2,
+// else log; all within a few units in the last place, with log's special
+// values (-inf at 0, NaN below 0 and for NaN).
 // Every value goes through the same function whatever its position, so the
 // result does not depend on where a row starts.
 
 #ifdef RUGMAP_VECTOR_LOG
 // A tail shorter than the vector goes through the vector function too,
 // padded with ones.
-__attribute__((target("avx512f"))) void LogRow8(double const* in, double* out, Index count) {
-    Index i = 0;
-    for (; i + 8 <= count; i += 8) _mm512_storeu_pd(out + i, _ZGVeN8v_log(_mm512_loadu_pd(in + i)));
-    if (i < count) {
-        double tail[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-        std::copy(in + i, in + count, tail);
-        _mm512_storeu_pd(tail, _ZGVeN8v_log(_mm512_loadu_pd(tail)));
-        std::copy(tail, tail + (count - i), out + i);
-    }
-}
-
 __attribute__((target("avx2"))) void LogRow4(double const* in, double* out, Index count) {
     Index i = 0;
     for (; i + 4 <= count; i += 4) _mm256_storeu_pd(out + i, _ZGVdN4v_log(_mm256_loadu_pd(in + i)));
@@ -308,9 +298,9 @@ void LogRowScalar(double const* in, double* out, Index count) {
 
 // Chosen once per call, so that one call uses one logarithm throughout.
 LogRowFunction ChooseLogRow() {
+    if (LogRowAvx512Available()) return LogRowAvx512;
 #ifdef RUGMAP_VECTOR_LOG
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return LogRow8;
     if (__builtin_cpu_supports("avx2")) return LogRow4;
 #endif
     return LogRowScalar;
