@@ -89,7 +89,8 @@ TEST_F(VectorLog, OtherValuesAreLogsOwn) {
                 EXPECT_EQ(logs[lane], expected) << special << " in lane " << lane;
             }
             for (std::size_t i = 0; i < values.size(); ++i) {
-                if (i != lane) EXPECT_EQ(logs[i], three) << special << " in lane " << lane;
+                if (i == lane) continue;
+                EXPECT_EQ(logs[i], three) << special << " in lane " << lane;
             }
         }
 }
