@@ -210,6 +210,53 @@ void FinishPlainRow(double* out, double const* first, double const* last, double
     }
 }
 
+// Without short-circuits, so that loops using it vectorise.
+inline bool OneSign(double a, double b) { return ((a > 0.0) & (b > 0.0)) | ((a < 0.0) & (b < 0.0)); }
+
+// "frontmax" (larger) and "frontmin": of a/b and b/a, with a and b of one
+// sign and neither 0 nor NaN, the quotient of the larger magnitude by the
+// smaller is at least 1 and the other at most 1, both rounded, so one
+// division gives the pair's larger (or smaller) quotient exactly. Pixels
+// with other halves (rare) take both divisions, as the definition does.
+template <bool larger>
+inline __attribute__((always_inline)) void FrontierRatiosBody(double* out, double const* upper,
+                                                               double const* lower, Index side,
+                                                               double n, Index x0, Index x1) {
+    std::int64_t odd = 0;
+    for (Index x = x0; x < x1; ++x) {
+        double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
+        double const up = (tl + tr) / n, down = (bl + br) / n;
+        double const left = (tl + bl) / n, right = (tr + br) / n;
+        bool const upBig = std::fabs(up) >= std::fabs(down);
+        bool const leftBig = std::fabs(left) >= std::fabs(right);
+        double const upOrDown = upBig ? up : down, downOrUp = upBig ? down : up;
+        double const leftOrRight = leftBig ? left : right, rightOrLeft = leftBig ? right : left;
+        if constexpr (larger)
+            out[x] = Larger(upOrDown / downOrUp, leftOrRight / rightOrLeft);
+        else
+            out[x] = Smaller(downOrUp / upOrDown, rightOrLeft / leftOrRight);
+        odd |= static_cast<std::int64_t>(!(OneSign(up, down) & OneSign(left, right)));
+    }
+    if (odd == 0) return;
+    for (Index x = x0; x < x1; ++x) {
+        double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
+        double const up = (tl + tr) / n, down = (bl + br) / n;
+        double const left = (tl + bl) / n, right = (tr + br) / n;
+        if (OneSign(up, down) && OneSign(left, right)) continue;
+        out[x] = larger ? Larger(Larger(up / down, down / up), Larger(left / right, right / left))
+                        : Smaller(Smaller(up / down, down / up), Smaller(left / right, right / left));
+    }
+}
+
+RUGMAP_CLONES
+void FrontierRatios(bool larger, double* out, double const* upper, double const* lower,
+                    Index side, double n, Index x0, Index x1) {
+    if (larger)
+        FrontierRatiosBody<true>(out, upper, lower, side, n, x0, x1);
+    else
+        FrontierRatiosBody<false>(out, upper, lower, side, n, x0, x1);
+}
+
 // The finishing formulas of the split grains over pixels x0 ... x1-1, from
 // the quarter blocks of the grains' upper and lower halves.
 RUGMAP_CLONES
@@ -224,18 +271,8 @@ void SplitMeasureRow(int measure, double* out, double const* upper, double const
     };
     double up, down, left, right;
     switch (measure) {
-    case 15:
-        for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
-            out[x] = Larger(Larger(up / down, down / up), Larger(left / right, right / left));
-        }
-        break;
-    case 16:
-        for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
-            out[x] = Smaller(Smaller(up / down, down / up), Smaller(left / right, right / left));
-        }
-        break;
+    case 15: FrontierRatios(true, out, upper, lower, side, n, x0, x1); break;
+    case 16: FrontierRatios(false, out, upper, lower, side, n, x0, x1); break;
     case 17:
         for (Index x = x0; x < x1; ++x) {
             halves(x, up, down, left, right);
