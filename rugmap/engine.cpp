@@ -210,6 +210,18 @@ void FinishPlainRow(double* out, double const* first, double const* last, double
     }
 }
 
+// Half means of the split grains. With B(r, c) the quarter blocks of one
+// radius (s by s, ending at row r - 1 + s and column c) and n the half's
+// size, pixel (y, x) has up = P(y - s, x), down = P(y, x), left =
+// Q(y, x - s) and right = Q(y, x), where P(r, c) = (B(r, c - s) + B(r, c)) / n
+// (two blocks side by side) and Q(r, c) = (B(r - s, c) + B(r, c)) / n (one
+// above the other): the definition's sums in its order, and every half mean
+// serves two pixels, so it is computed once.
+RUGMAP_CLONES
+void PairMeans(double* out, double const* first, double const* second, double n, Index count) {
+    for (Index i = 0; i < count; ++i) out[i] = (first[i] + second[i]) / n;
+}
+
 // Without short-circuits, so that loops using it vectorise.
 inline bool OneSign(double a, double b) { return ((a > 0.0) & (b > 0.0)) | ((a < 0.0) & (b < 0.0)); }
 
@@ -219,14 +231,13 @@ inline bool OneSign(double a, double b) { return ((a > 0.0) & (b > 0.0)) | ((a <
 // division gives the pair's larger (or smaller) quotient exactly. Pixels
 // with other halves (rare) take both divisions, as the definition does.
 template <bool larger>
-inline __attribute__((always_inline)) void FrontierRatiosBody(double* out, double const* upper,
-                                                               double const* lower, Index side,
-                                                               double n, Index x0, Index x1) {
+inline __attribute__((always_inline)) void FrontierRatiosBody(double* out, double const* ups,
+                                                               double const* downs,
+                                                               double const* across, Index side,
+                                                               Index x0, Index x1) {
     std::int64_t odd = 0;
     for (Index x = x0; x < x1; ++x) {
-        double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
-        double const up = (tl + tr) / n, down = (bl + br) / n;
-        double const left = (tl + bl) / n, right = (tr + br) / n;
+        double const up = ups[x], down = downs[x], left = across[x - side], right = across[x];
         bool const upBig = std::fabs(up) >= std::fabs(down);
         bool const leftBig = std::fabs(left) >= std::fabs(right);
         double const upOrDown = upBig ? up : down, downOrUp = upBig ? down : up;
@@ -239,62 +250,44 @@ inline __attribute__((always_inline)) void FrontierRatiosBody(double* out, doubl
     }
     if (odd == 0) return;
     for (Index x = x0; x < x1; ++x) {
-        double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
-        double const up = (tl + tr) / n, down = (bl + br) / n;
-        double const left = (tl + bl) / n, right = (tr + br) / n;
+        double const up = ups[x], down = downs[x], left = across[x - side], right = across[x];
         if (OneSign(up, down) && OneSign(left, right)) continue;
         out[x] = larger ? Larger(Larger(up / down, down / up), Larger(left / right, right / left))
                         : Smaller(Smaller(up / down, down / up), Smaller(left / right, right / left));
     }
 }
 
-RUGMAP_CLONES
-void FrontierRatios(bool larger, double* out, double const* upper, double const* lower,
-                    Index side, double n, Index x0, Index x1) {
-    if (larger)
-        FrontierRatiosBody<true>(out, upper, lower, side, n, x0, x1);
-    else
-        FrontierRatiosBody<false>(out, upper, lower, side, n, x0, x1);
-}
-
 // The finishing formulas of the split grains over pixels x0 ... x1-1, from
-// the quarter blocks of the grains' upper and lower halves.
+// their half means: ups[x], downs[x], across[x - side] (left) and across[x]
+// (right); a measure reads only the halves it uses.
 RUGMAP_CLONES
-void SplitMeasureRow(int measure, double* out, double const* upper, double const* lower,
-                     Index side, double n, Index x0, Index x1) {
-    auto halves = [&](Index x, double& up, double& down, double& left, double& right) {
-        double const tl = upper[x - side], tr = upper[x], bl = lower[x - side], br = lower[x];
-        up = (tl + tr) / n;
-        down = (bl + br) / n;
-        left = (tl + bl) / n;
-        right = (tr + br) / n;
-    };
-    double up, down, left, right;
+void SplitMeasureRow(int measure, double* out, double const* ups, double const* downs,
+                     double const* across, Index side, Index x0, Index x1) {
     switch (measure) {
-    case 15: FrontierRatios(true, out, upper, lower, side, n, x0, x1); break;
-    case 16: FrontierRatios(false, out, upper, lower, side, n, x0, x1); break;
+    case 15: FrontierRatiosBody<true>(out, ups, downs, across, side, x0, x1); break;
+    case 16: FrontierRatiosBody<false>(out, ups, downs, across, side, x0, x1); break;
     case 17:
         for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
+            double const left = across[x - side], right = across[x];
             out[x] = std::fabs(left - right) / (left + right);
         }
         break;
     case 18:
         for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
+            double const up = ups[x], down = downs[x];
             out[x] = std::fabs(up - down) / (up + down);
         }
         break;
     case 19:
         for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
+            double const up = ups[x], down = downs[x], left = across[x - side], right = across[x];
             out[x] = Smaller(std::fabs(up - down) / (up + down),
                              std::fabs(left - right) / (left + right));
         }
         break;
     case 20:
         for (Index x = x0; x < x1; ++x) {
-            halves(x, up, down, left, right);
+            double const up = ups[x], down = downs[x], left = across[x - side], right = across[x];
             out[x] = Larger(std::fabs(up - down) / (up + down),
                             std::fabs(left - right) / (left + right));
         }
@@ -403,6 +396,14 @@ private:
     std::vector<double> colSums_[2];     // centred: V of length 2k-1; split: length k
     std::vector<double> blocks_[2];      // centred: grain sums per output row; split: quarter blocks per held row
     std::vector<double> mean_, pass_, tolerance_;
+    // Split grains: lower-half means of the band's rows at the radius and
+    // columns recorded for each row; per-row upper-half and left/right means.
+    struct MeansKept {
+        int radius = -1;
+        Index begin = 0, end = 0;
+    };
+    std::vector<double> meansBelow_, ups_, across_;
+    std::vector<MeansKept> meansKept_;
 };
 
 void BandMeasure::Load(Source const& src, int y0, int y1, Index columns) {
@@ -453,6 +454,12 @@ void BandMeasure::Load(Source const& src, int y0, int y1, Index columns) {
         colSums_[j].resize(static_cast<std::size_t>(held));
         Index const blockRows = recipe_.split ? rows_ : Index{y1} - y0;
         blocks_[j].resize(static_cast<std::size_t>(blockRows * w));
+    }
+    if (recipe_.split) {
+        meansBelow_.resize(static_cast<std::size_t>((Index{y1} - y0) * w));
+        ups_.resize(static_cast<std::size_t>(w));
+        across_.resize(static_cast<std::size_t>(w));
+        meansKept_.assign(static_cast<std::size_t>(Index{y1} - y0), MeansKept());
     }
     if (measure_ == 2 || measure_ == 5 || measure_ == 6) {
         mean_.resize(static_cast<std::size_t>(w));
@@ -716,11 +723,39 @@ void BandMeasure::SplitRow(int k, int y, double* out, Index xa, Index xb) {
     Index const x0 = std::max(xa, side), x1 = std::min(xb, w - side);
     std::fill(out + xa, out + std::max(xa, std::min(xb, side)), 0.0);
     std::fill(out + std::min(xb, std::max(xa, w - side)), out + xb, 0.0);
+    if (x0 >= x1) return;
     double const n = static_cast<double>(2 * side * side);
     double const* blocks = SplitBlocks(0, k);
     double const* lower = blocks + (y - r0_) * w;
     double const* upper = blocks + (y - side - r0_) * w;
-    SplitMeasureRow(measure_, out, upper, lower, side, n, x0, x1);
+    bool const vertical = measure_ != 17, horizontal = measure_ != 18;
+    double const* ups = nullptr;
+    double* downs = nullptr;
+    if (vertical) {
+        // This row's lower halves are the upper halves of the row `side`
+        // below: kept for it, at this radius.
+        Index const row = y - y0_;
+        MeansKept& kept = meansKept_[static_cast<std::size_t>(row)];
+        downs = meansBelow_.data() + row * w;
+        PairMeans(downs + x0, lower + x0 - side, lower + x0, n, x1 - x0);
+        if (kept.radius == k && kept.end == x0)
+            kept.end = x1;
+        else
+            kept = MeansKept{k, x0, x1};
+        Index const above = y - side - y0_;
+        MeansKept const* aboveKept =
+            above >= 0 ? &meansKept_[static_cast<std::size_t>(above)] : nullptr;
+        if (aboveKept && aboveKept->radius == k && aboveKept->begin <= x0 && x1 <= aboveKept->end) {
+            ups = meansBelow_.data() + above * w;
+        } else {
+            PairMeans(ups_.data() + x0, upper + x0 - side, upper + x0, n, x1 - x0);
+            ups = ups_.data();
+        }
+    }
+    if (horizontal)
+        PairMeans(across_.data() + x0 - side, upper + x0 - side, lower + x0 - side, n,
+                  x1 - x0 + side);
+    SplitMeasureRow(measure_, out, ups, downs, across_.data(), side, x0, x1);
 }
 
 // --- the band driver ------------------------------------------------------
@@ -767,8 +802,7 @@ void BandArrays(int measure, Index& heldArrays, Index& bandArrays) {
         if (r.quantity[j] != Quantity::value) ++heldArrays;
     if (r.split)
         heldArrays += r.count;
-    else
-        bandArrays += r.count;
+    bandArrays += r.count;  // grain sums, or the split grains' kept half means
 }
 
 // Work items are bands of rows, each cut into `tiles` column tiles; body
