@@ -223,7 +223,9 @@ void PairMeans(double* out, double const* first, double const* second, double n,
 }
 
 // Without short-circuits, so that loops using it vectorise.
-inline bool OneSign(double a, double b) { return ((a > 0.0) & (b > 0.0)) | ((a < 0.0) & (b < 0.0)); }
+inline int OneSign(double a, double b) {
+    return (int{a > 0.0} & int{b > 0.0}) | (int{a < 0.0} & int{b < 0.0});
+}
 
 // "frontmax" (larger) and "frontmin": of a/b and b/a, with a and b of one
 // sign and neither 0 nor NaN, the quotient of the larger magnitude by the
@@ -246,12 +248,12 @@ inline __attribute__((always_inline)) void FrontierRatiosBody(double* out, doubl
             out[x] = Larger(upOrDown / downOrUp, leftOrRight / rightOrLeft);
         else
             out[x] = Smaller(downOrUp / upOrDown, rightOrLeft / leftOrRight);
-        odd |= static_cast<std::int64_t>(!(OneSign(up, down) & OneSign(left, right)));
+        odd |= 1 - (OneSign(up, down) & OneSign(left, right));
     }
     if (odd == 0) return;
     for (Index x = x0; x < x1; ++x) {
         double const up = ups[x], down = downs[x], left = across[x - side], right = across[x];
-        if (OneSign(up, down) && OneSign(left, right)) continue;
+        if (OneSign(up, down) & OneSign(left, right)) continue;
         out[x] = larger ? Larger(Larger(up / down, down / up), Larger(left / right, right / left))
                         : Smaller(Smaller(up / down, down / up), Smaller(left / right, right / left));
     }
