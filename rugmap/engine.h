@@ -20,7 +20,10 @@
 //     "min"; a NaN top-left value is the "max"). Exact.
 //   - Split grains (the six measures from "frontmax" on): each half is the
 //     sum of two of the grain's four quarters, and the quarter block of
-//     radius r grows from radius r - 1 by an L-shaped strip.
+//     radius r grows from radius r - 1 by an L-shaped strip. A pixel's
+//     lower (right) half is the upper (left) half of the pixel a quarter
+//     side below (to the right), so each half mean is computed once, by the
+//     definition's expression.
 //   - "ecart", "iso", "riso": every value of the grain against the grain's
 //     mean, pass by pass in window order, for a row of pixels at once (no
 //     copying of grains). The mean is the grown sum divided by n. It differs
