@@ -211,7 +211,7 @@ void FinishPlainRow(double* out, double const* first, double const* last, double
 }
 
 // Half means of the split grains. With B(r, c) the quarter blocks of one
-// radius (s by s, ending at row r - 1 + s and column c) and n the half's
+// radius (s by s, top-left corner at row r, column c) and n the half's
 // size, pixel (y, x) has up = P(y - s, x), down = P(y, x), left =
 // Q(y, x - s) and right = Q(y, x), where P(r, c) = (B(r, c - s) + B(r, c)) / n
 // (two blocks side by side) and Q(r, c) = (B(r - s, c) + B(r, c)) / n (one
