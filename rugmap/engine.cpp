@@ -99,8 +99,6 @@ inline double Join(double a, double b) {
     else return b > a ? b : a;
 }
 
-inline double Larger(double a, double b) { return a > b ? a : b; }
-inline double Smaller(double a, double b) { return a < b ? a : b; }
 
 // --- vectorised per-grain passes ("ecart", "iso", "riso") -----------------
 
@@ -245,17 +243,16 @@ inline __attribute__((always_inline)) void FrontierRatiosBody(double* out, doubl
         double const upOrDown = upBig ? up : down, downOrUp = upBig ? down : up;
         double const leftOrRight = leftBig ? left : right, rightOrLeft = leftBig ? right : left;
         if constexpr (larger)
-            out[x] = Larger(upOrDown / downOrUp, leftOrRight / rightOrLeft);
+            out[x] = MesLarger(upOrDown / downOrUp, leftOrRight / rightOrLeft);
         else
-            out[x] = Smaller(downOrUp / upOrDown, rightOrLeft / leftOrRight);
+            out[x] = MesSmaller(downOrUp / upOrDown, rightOrLeft / leftOrRight);
         odd |= 1 - (OneSign(up, down) & OneSign(left, right));
     }
     if (odd == 0) return;
     for (Index x = x0; x < x1; ++x) {
         double const up = ups[x], down = downs[x], left = across[x - side], right = across[x];
         if (OneSign(up, down) & OneSign(left, right)) continue;
-        out[x] = larger ? Larger(Larger(up / down, down / up), Larger(left / right, right / left))
-                        : Smaller(Smaller(up / down, down / up), Smaller(left / right, right / left));
+        out[x] = larger ? MesFrontMax(up, down, left, right) : MesFrontMin(up, down, left, right);
     }
 }
 
@@ -269,30 +266,18 @@ void SplitMeasureRow(int measure, double* out, double const* ups, double const* 
     case 15: FrontierRatiosBody<true>(out, ups, downs, across, side, x0, x1); break;
     case 16: FrontierRatiosBody<false>(out, ups, downs, across, side, x0, x1); break;
     case 17:
-        for (Index x = x0; x < x1; ++x) {
-            double const left = across[x - side], right = across[x];
-            out[x] = std::fabs(left - right) / (left + right);
-        }
+        for (Index x = x0; x < x1; ++x) out[x] = MesNormDiff(across[x - side], across[x]);
         break;
     case 18:
-        for (Index x = x0; x < x1; ++x) {
-            double const up = ups[x], down = downs[x];
-            out[x] = std::fabs(up - down) / (up + down);
-        }
+        for (Index x = x0; x < x1; ++x) out[x] = MesNormDiff(ups[x], downs[x]);
         break;
     case 19:
-        for (Index x = x0; x < x1; ++x) {
-            double const up = ups[x], down = downs[x], left = across[x - side], right = across[x];
-            out[x] = Smaller(std::fabs(up - down) / (up + down),
-                             std::fabs(left - right) / (left + right));
-        }
+        for (Index x = x0; x < x1; ++x)
+            out[x] = MesNormDiffMin(ups[x], downs[x], across[x - side], across[x]);
         break;
     case 20:
-        for (Index x = x0; x < x1; ++x) {
-            double const up = ups[x], down = downs[x], left = across[x - side], right = across[x];
-            out[x] = Larger(std::fabs(up - down) / (up + down),
-                            std::fabs(left - right) / (left + right));
-        }
+        for (Index x = x0; x < x1; ++x)
+            out[x] = MesNormDiffMax(ups[x], downs[x], across[x - side], across[x]);
         break;
     }
 }

@@ -152,9 +152,6 @@ double LogSum(double const* v, std::size_t n) {
     return sum;
 }
 
-double Larger(double a, double b) { return a > b ? a : b; }
-double Smaller(double a, double b) { return a < b ? a : b; }
-
 }  // namespace
 
 // --- registry -------------------------------------------------------------
@@ -357,56 +354,41 @@ void AlphaLogpowGrain(double const* image, double* out, int width, int height, i
 void AlphaFrontMaxGrain(double const* image, double* out, int width, int height, int /*nres*/,
                         int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanSplit(image, out, width, height, radius, cellw, cellh, stepx, stepy, Halves::both,
-              [](double up, double down, double left, double right) {
-                  return Larger(Larger(up / down, down / up), Larger(left / right, right / left));
-              });
+              MesFrontMax);
 }
 
 void AlphaFrontMinGrain(double const* image, double* out, int width, int height, int /*nres*/,
                         int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanSplit(image, out, width, height, radius, cellw, cellh, stepx, stepy, Halves::both,
-              [](double up, double down, double left, double right) {
-                  return Smaller(Smaller(up / down, down / up),
-                                 Smaller(left / right, right / left));
-              });
+              MesFrontMin);
 }
 
 void AlphaNormDiffHoriGrain(double const* image, double* out, int width, int height,
                             int /*nres*/, int radius, int cellw, int cellh, int stepx,
                             int stepy) {
     ScanSplit(image, out, width, height, radius, cellw, cellh, stepx, stepy, Halves::horizontal,
-              [](double, double, double left, double right) {
-                  return std::fabs(left - right) / (left + right);
-              });
+              [](double, double, double left, double right) { return MesNormDiff(left, right); });
 }
 
 void AlphaNormDiffVertGrain(double const* image, double* out, int width, int height,
                             int /*nres*/, int radius, int cellw, int cellh, int stepx,
                             int stepy) {
     ScanSplit(image, out, width, height, radius, cellw, cellh, stepx, stepy, Halves::vertical,
-              [](double up, double down, double, double) {
-                  return std::fabs(up - down) / (up + down);
-              });
+              [](double up, double down, double, double) { return MesNormDiff(up, down); });
 }
 
 void AlphaNormDiffMinGrain(double const* image, double* out, int width, int height,
                            int /*nres*/, int radius, int cellw, int cellh, int stepx,
                            int stepy) {
     ScanSplit(image, out, width, height, radius, cellw, cellh, stepx, stepy, Halves::both,
-              [](double up, double down, double left, double right) {
-                  return Smaller(std::fabs(up - down) / (up + down),
-                                 std::fabs(left - right) / (left + right));
-              });
+              MesNormDiffMin);
 }
 
 void AlphaNormDiffMaxGrain(double const* image, double* out, int width, int height,
                            int /*nres*/, int radius, int cellw, int cellh, int stepx,
                            int stepy) {
     ScanSplit(image, out, width, height, radius, cellw, cellh, stepx, stepy, Halves::both,
-              [](double up, double down, double left, double right) {
-                  return Larger(std::fabs(up - down) / (up + down),
-                                std::fabs(left - right) / (left + right));
-              });
+              MesNormDiffMax);
 }
 
 // --- dispatch -------------------------------------------------------------

@@ -46,6 +46,7 @@
 #ifndef RUGMAP_MEASURES_H
 #define RUGMAP_MEASURES_H
 
+#include <cmath>
 #include <vector>
 
 // --- registry -------------------------------------------------------------
@@ -66,6 +67,28 @@ char const* MesName(int measure);
 
 // True for the six measures of split grains (15 ... 20).
 bool MesUsesSplitGrain(int measure);
+
+// The split grains' values from the means of their halves, for the
+// per-grain functions and the multi-radius engine alike. Larger and smaller
+// as the definition takes them: a NaN first gives the second value, a NaN
+// second is kept.
+inline double MesLarger(double a, double b) { return a > b ? a : b; }
+inline double MesSmaller(double a, double b) { return a < b ? a : b; }
+inline double MesFrontMax(double up, double down, double left, double right) {
+    return MesLarger(MesLarger(up / down, down / up), MesLarger(left / right, right / left));
+}
+inline double MesFrontMin(double up, double down, double left, double right) {
+    return MesSmaller(MesSmaller(up / down, down / up), MesSmaller(left / right, right / left));
+}
+// |a - b| / (a + b) of two opposite halves ("diffh": left, right; "diffv":
+// up, down).
+inline double MesNormDiff(double a, double b) { return std::fabs(a - b) / (a + b); }
+inline double MesNormDiffMin(double up, double down, double left, double right) {
+    return MesSmaller(MesNormDiff(up, down), MesNormDiff(left, right));
+}
+inline double MesNormDiffMax(double up, double down, double left, double right) {
+    return MesLarger(MesNormDiff(up, down), MesNormDiff(left, right));
+}
 
 // --- grain window ---------------------------------------------------------
 
