@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -167,7 +168,7 @@ TEST(Levwalk, BadArgumentsRaiseTheirMessages) {
     auto o = one.get();
     std::vector<Case> const cases = {
         {{o, o, o, o}, "levwalk : you must give 5 input parameters\n"},
-        {{o, o, o, o, o, o}, "levwalk : you must give 5 input parameters\n"},
+        {{o, o, o, o, o, o, o}, "levwalk : you must give 5 input parameters\n"},
         {{o, text.get(), o, o, o}, "MatrixGetScalar : matrix must be numeric\n"},
         {{o, o, o, o, cell.get()}, "MatrixGetScalar : matrix must be numeric\n"},
         {{o, o, empty.get(), o, o}, "MatrixGetScalar : matrix must not be empty\n"},
@@ -178,10 +179,7 @@ TEST(Levwalk, BadArgumentsRaiseTheirMessages) {
     for (Case const& c : cases) {
         std::size_t const live = standin::LiveArrays();
         try {
-            if (c.args.size() == 4) Call(2, {c.args[0], c.args[1], c.args[2], c.args[3]});
-            else if (c.args.size() == 6)
-                Call(2, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4], c.args[5]});
-            else Call(2, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4]});
+            Call(2, c.args);
             ADD_FAILURE() << "no error for " << c.message;
         } catch (standin::HostError const& e) {
             EXPECT_STREQ(e.what(), c.message);
@@ -201,6 +199,136 @@ TEST(Levwalk, ResultThatCannotBeMadeEndsTheCallCleanly) {
         EXPECT_STREQ(e.what(), "levwalk : Not enough memory\n");
     }
     EXPECT_EQ(standin::LiveArrays(), live);
+}
+
+// What a call seeded with seed returns: the increments and running sums of
+// n sequential stable_s draws after stable_seed(seed).
+struct Walk {
+    std::vector<double> walk, increments;
+};
+Walk SequentialWalk(std::int64_t seed, double alpha, double beta, double mu, double sigma,
+                    std::int32_t n) {
+    stable_seed(seed);
+    Walk w{{0.0}, {}};
+    for (std::int32_t i = 0; i < n; ++i) {
+        double const v = stable_s(alpha, beta) * sigma + mu;
+        w.increments.push_back(v);
+        w.walk.push_back(v + w.walk.back());
+    }
+    return w;
+}
+
+std::vector<Array> LevwalkCall(double alpha, double beta, double mu, double sigma, double n,
+                               mxArray const* seed = nullptr) {
+    Array a = standin::Scalar(alpha), b = standin::Scalar(beta), m = standin::Scalar(mu),
+          s = standin::Scalar(sigma), count = standin::Scalar(n);
+    std::vector<mxArray const*> args{a.get(), b.get(), m.get(), s.get(), count.get()};
+    if (seed) args.push_back(seed);
+    return Call(2, args);
+}
+
+// Seeds of every kind the host may hand over, down to the ends of the int64
+// range; the large count is drawn on several threads.
+TEST(Levwalk, SeededCallEqualsTheSequentialStreamOfThatSeed) {
+    struct Case {
+        Array seed;
+        std::int64_t value;
+        std::int32_t n;
+    };
+    Case cases[] = {
+        {standin::Scalar(0), 0, 5},
+        {standin::Scalar(42), 42, 1000},
+        {standin::Scalar(-1), -1, 10},
+        {standin::Scalar(0x1p40 + 5), (std::int64_t{1} << 40) + 5, 10},
+        {standin::Scalar(-0x1p63), std::numeric_limits<std::int64_t>::min(), 10},
+        {standin::Scalar(0x1p63 - 1024), std::numeric_limits<std::int64_t>::max() - 1023, 10},
+        {standin::Numeric(mxINT64_CLASS, 1, 1, {-123456789}), -123456789, 10},
+        {standin::Numeric(mxSINGLE_CLASS, 1, 1, {7}), 7, 10},
+        {standin::Sparse(1, 1, {3}), 3, 10},
+        {standin::Scalar(2024), 2024, 1 << 17},
+    };
+    for (Case const& c : cases) {
+        auto const r = LevwalkCall(1.5, 0.5, 0.25, 2.0, c.n, c.seed.get());
+        std::uint64_t const after = stable_stream().State();
+        Walk const expected = SequentialWalk(c.value, 1.5, 0.5, 0.25, 2.0, c.n);
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(standin::Values(r[1].get()), expected.increments) << c.value;
+        EXPECT_EQ(standin::Values(r[0].get()), expected.walk) << c.value;
+        EXPECT_EQ(after, stable_stream().State()) << c.value;
+    }
+}
+
+// Tied to the C library, not to our Rand48: with alpha = 2 the first
+// increment is 2*sqrt(W)*sin(U) from the 2nd and 4th drand48 values.
+TEST(Levwalk, SeedActsAsSrand48) {
+    for (long seed : {0L, 31415L, -2L, (1L << 35) + 11, -(1L << 50) - 3}) {
+        Array s = standin::Scalar(static_cast<double>(seed));
+        auto const r = LevwalkCall(2, 0, 0, 1, 3, s.get());
+        srand48(seed);
+        for (double got : standin::Values(r[1].get())) {
+            drand48();
+            double const u = (drand48() - 0.5) * kPi;
+            drand48();
+            double const w = -std::log(1.0 - drand48());
+            EXPECT_EQ(got, (std::sqrt(w) + std::sqrt(w)) * std::sin(u)) << seed;
+        }
+    }
+}
+
+TEST(Levwalk, SeededCallsRepeatAndLaterCallsContinueTheStream) {
+    Array seed = standin::Scalar(9), other = standin::Scalar(10);
+    auto const first = LevwalkCall(1.2, -0.3, 0, 1, 10, seed.get());
+    auto const next = LevwalkCall(1.2, -0.3, 0, 1, 7);
+    auto const again = LevwalkCall(1.2, -0.3, 0, 1, 10, seed.get());
+    auto const different = LevwalkCall(1.2, -0.3, 0, 1, 10, other.get());
+    EXPECT_EQ(standin::Values(again[1].get()), standin::Values(first[1].get()));
+    EXPECT_NE(standin::Values(different[1].get()), standin::Values(first[1].get()));
+
+    Walk const whole = SequentialWalk(9, 1.2, -0.3, 0, 1, 17);
+    EXPECT_EQ(standin::Values(first[1].get()),
+              std::vector<double>(whole.increments.begin(), whole.increments.begin() + 10));
+    EXPECT_EQ(standin::Values(next[1].get()),
+              std::vector<double>(whole.increments.begin() + 10, whole.increments.end()));
+}
+
+// A bad seed is refused before anything is made or drawn.
+TEST(Levwalk, BadSeedsRaiseTheirMessagesAndLeaveTheStream) {
+    struct Case {
+        Array seed;
+        char const* message;
+    };
+    char const* const notScalar = "levwalk : the seed must be a real numeric scalar\n";
+    char const* const notWhole = "levwalk : the seed must be a whole number\n";
+    char const* const outOfRange = "levwalk : the seed must lie within the signed 64-bit range\n";
+    Case const cases[] = {
+        {standin::Complex(1, 1, {1}, {1}), notScalar},
+        {standin::Doubles(1, 2, {1, 2}), notScalar},
+        {standin::Doubles(0, 0, {}), notScalar},
+        {standin::String("7"), notScalar},
+        {standin::Logical(1, 1, {1}), notScalar},
+        {standin::Cell(1, 1), notScalar},
+        {standin::Scalar(NAN), notWhole},
+        {standin::Scalar(INFINITY), notWhole},
+        {standin::Scalar(-INFINITY), notWhole},
+        {standin::Scalar(2.5), notWhole},
+        {standin::Scalar(-1e-300), notWhole},
+        {standin::Scalar(0x1p63), outOfRange},
+        {standin::Scalar(std::nextafter(-0x1p63, -INFINITY)), outOfRange},
+        {standin::Scalar(1e300), outOfRange},
+    };
+    stable_seed(5);
+    std::uint64_t const state = stable_stream().State();
+    for (Case const& c : cases) {
+        std::size_t const live = standin::LiveArrays();
+        try {
+            LevwalkCall(1.5, 0, 0, 1, 10, c.seed.get());
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (standin::HostError const& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(standin::LiveArrays(), live) << "a matrix was left behind";
+        EXPECT_EQ(stable_stream().State(), state) << c.message;
+    }
 }
 
 }  // namespace
