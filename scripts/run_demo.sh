@@ -1,21 +1,14 @@
 #!/usr/bin/env bash
-# The main job: builds everything and runs the demos in Octave. Pictures and
-# numbers go to the folder given (default: output/).
+# The main job: installs what is missing, builds everything and runs the
+# demos in Octave. Pictures go to the folder given (default: output/);
+# `scripts/run_demo.sh docs` renews the README's pictures. Exits non-zero
+# and names the demo when a demo fails or writes no picture.
 # Usage: scripts/run_demo.sh [output-folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$(mkdir -p "${1:-$root/output}" && cd "${1:-$root/output}" && pwd)
+out=${1:-$root/output}
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
-
-cd "$root/build/octave"
-for demo in demo_*.m; do
-  name=${demo%.m}
-  echo "== $name"
-  octave-cli --no-gui --norc --quiet --eval "warning('off', 'Octave:gnuplot-graphics'); $name('$out')" 2>&1 |
-    grep -v 'ignoring const execution_exception& while preparing to exit' || true
-done
-echo "Results are in $out:"
-ls -l "$out"
+exec "$root/scripts/run_demos.sh" "$root/build/octave" "$out"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demos need on a Debian machine,
+# Installs what the build, the tests and the demos need on a Debian machine
+# (Octave prints its PNG pictures through Ghostscript),
 # or says exactly what is missing when it cannot install it.
 # Usage: scripts/setup.sh [extra Debian packages...]
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev
+packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev ghostscript
           gnuplot-nox fonts-freefont-otf "$@")
 
 missing=()
