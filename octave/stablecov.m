@@ -28,13 +28,18 @@
 ## (sign(0) taken as 1), the weight being read at the start of each arc. A
 ## point at angle exactly 0 adds nothing.
 ##
-## The law assumed: (x, y) is a symmetric or skewed alpha-stable vector (or
-## one in its domain of attraction), with 1 <= alpha < 2 (a normal vector
-## has no such tail), and @var{p} is alpha. Its tail gives r^alpha * P(modulus > r, angle in A) ->
-## C_alpha * Gamma(A) for its spectral measure Gamma, so @var{c} estimates
-## C_alpha * [x, y]_alpha, where
-## [x, y]_alpha = integral of cos(t) * sign(sin(t)) * abs(sin(t))^(alpha-1)
-## dGamma(t) is the covariation of x on y, and
+## The law assumed: (x, y) is an alpha-stable vector, symmetric or skewed,
+## with 1 <= alpha < 2 (a normal vector has no such tail), and @var{p} is
+## alpha. Its tail gives
+## r^alpha * P(modulus > r, angle in A) -> C_alpha * Gamma(A) for its
+## spectral measure Gamma, so @var{c} estimates C_alpha * [x, y]_alpha, where
+##
+## @example
+## [x, y]_alpha = integral of w(t) dGamma(t)   (w as above, with p = alpha)
+## @end example
+##
+## @noindent
+## is the covariation of x on y, and
 ## C_alpha = (1 - alpha) / (gamma (2 - alpha) * cos (pi * alpha / 2))
 ## (2/pi for alpha = 1) is the constant of the stable tail: divide by it for
 ## the covariation itself. Reading the weight at the start of each arc adds
