@@ -30,6 +30,9 @@
 %   largest grain leaves the image; in reference mode also where the
 %   reference measure hardly changes across the radii. With NRES = 0 plain
 %   mode has nothing to fit against: NaN where the measure is positive.
+%   So 'ecart', 'riso', 'aplat', 'lognorm', 'varlog' and 'logpow', which
+%   are 0 (-2 for 'aplat') on a single pixel, give a map of zeros for every
+%   image, in both modes.
 %
 %   Centred grains: the (2k+1) x (2k+1) square around the pixel.
 %     'sum'       mean of the values
@@ -56,10 +59,38 @@
 %     'diffmin'   smaller of the two normalised differences
 %     'diffmax'   larger of the two normalised differences
 %
+%   Choosing a measure
+%     'diffh', 'diffv' and 'diffmax' read the exponent h of an odd cusp,
+%     one that changes sign across it like sign(t)*abs(t)^h, lying between
+%     two pixel columns ('diffh'; two rows for 'diffv'): at the pixel right
+%     of it (below it), whose split grains are centred on the cusp. The
+%     other measures do not (they read about 0 there, or values set by the
+%     image's offset). An even cusp abs(t)^h reads 0 there: its half means
+%     are equal.
+%     In plain mode the half means grow as k+1 while the fit is against the
+%     side 2k+1, so these measures read about a(NRES)*h - 0.02, where
+%     a(NRES) is the slope of log(k+1) on log(2k+1) for k = 0..NRES:
+%     0.705, 0.747, 0.787, 0.820 and 0.858 at NRES 3, 5, 8, 12 and 20.
+%     Reference mode against a ramp removes that factor: with REFIMAGE
+%     1 + x + y (x, y from meshgrid) and REFMEASURE the same measure, whose
+%     value grows exactly as k+1, they read h less 0.01 to 0.04 at NRES 3
+%     to 20, and smooth regions read about 1 or more (a(NRES) times that in
+%     plain mode).
+%     A random field scatters pixel by pixel: on fractional Brownian
+%     surfaces the interquartile range of single pixels is 0.35 to 0.7, so
+%     read medians over regions; even these fall short at small H.
+%     'iso' counts the values within an absolute 2 of the grain mean, so
+%     its map depends on the image's units.
+%
 %   Example
-%     img = abs(cumsum(cumsum(randn(128), 1), 2)) + 1;
-%     h = rugmap(img, 'ecart', 4);
-%     imagesc(h); colorbar; title('ecart exponents');
+%     [x, y] = meshgrid (0:127);
+%     % odd cusp of exponent 0.3 between columns 64 and 65
+%     img = 10 + sign (x - 63.5) .* abs ((x - 63.5) / 64) .^ 0.3;
+%     h = rugmap (img, 'diffh', 5, 1 + x + y, 'diffh');
+%     h(64, 65)                        % 0.27
+%     p = rugmap (img, 'diffh', 5);
+%     p(64, 65)                        % 0.20, about 0.747*0.3 - 0.02
+%     imagesc (h, [0 2]); colorbar; title ('diffh against the ramp');
 %
 %   See also demo_rugmap.
 
@@ -113,7 +144,8 @@
 %!test
 %! % resolutions truncate toward zero; one radius gives NaN where measured
 %! img = magic (6);
-%! assert (rugmap (img, 'ecart', 2.9), rugmap (img, 'ecart', 2));
+%! assert (rugmap (img, 'var', 2.9), rugmap (img, 'var', 2));
+%! assert (! isequal (rugmap (img, 'var', 2.9), rugmap (img, 'var', 3)));
 %! assert (all (isnan (rugmap (img, 'sum', -0.5)(:))));
 
 %!test
@@ -125,6 +157,52 @@
 %! catch
 %! end
 %! assert (a, keep);
+
+%!test
+%! % measures that are 0 on a single pixel give zeros, in both modes
+%! rand ('seed', 11);
+%! img = rand (12, 10) + 0.5;
+%! ref = rand (12, 10) + 0.5;
+%! for name = {'ecart', 'riso', 'aplat', 'lognorm', 'varlog', 'logpow'}
+%!   assert (rugmap (img, name{1}, 3), zeros (12, 10));
+%!   assert (rugmap (img, name{1}, 3, ref, 'max'), zeros (12, 10));
+%!   assert (rugmap (img, 'max', 3, ref, name{1}), zeros (12, 10));
+%! end
+%! assert (any (rugmap (img, 'max', 3, ref, 'max')(:) != 0));
+
+%!test
+%! % odd cusp of exponent h between columns 40 and 41, read at column 41:
+%! % plain mode about a(nres)*h - 0.02, against the ramp h less 0.01 to 0.04;
+%! % 'diffmax' as 'diffh', and 'diffv' on the transposed image
+%! [x, y] = meshgrid (0:79, 0:59);
+%! ramp = 1 + x + y;
+%! rows = 10:50;
+%! for nres = [3 8]
+%!   a = polyfit (log (2 * (0:nres) + 1), log ((0:nres) + 1), 1)(1);
+%!   for h = [0.2 0.5 0.8]
+%!     img = 10 + sign (x - 39.5) .* abs ((x - 39.5) / 40) .^ h;
+%!     plain = rugmap (img, 'diffh', nres);
+%!     ref = rugmap (img, 'diffh', nres, ramp, 'diffh');
+%!     assert (plain(rows, 41), (a * h - 0.02) * ones (numel (rows), 1), 0.03);
+%!     assert (ref(rows, 41), (h - 0.025) * ones (numel (rows), 1), 0.02);
+%!     assert (rugmap (img, 'diffmax', nres, ramp, 'diffmax'), ref, 1e-12);
+%!     assert (rugmap (img.', 'diffv', nres, ramp.', 'diffv'), ref.', 1e-12);
+%!   end
+%! end
+
+%!test
+%! % an even cusp between two columns has equal halves there: 0
+%! [x, y] = meshgrid (0:79, 0:59);
+%! img = 10 + abs ((x - 39.5) / 40) .^ 0.5;
+%! assert (rugmap (img, 'diffh', 5)(10:50, 41), zeros (41, 1));
+%! assert (rugmap (img, 'diffh', 5, 1 + x + y, 'diffh')(10:50, 41), zeros (41, 1));
+
+%!test
+%! % 'iso' uses an absolute tolerance of 2: its map changes with the units
+%! [x, y] = meshgrid (0:15);
+%! img = 5 + 0.01 * (x + y);
+%! assert (rugmap (img, 'iso', 2)(3:14, 3:14), zeros (12));
+%! assert (all (rugmap (1000 * img, 'iso', 2)(3:14, 3:14)(:) < -0.5));
 
 %!assert (size (rugmap (zeros (0, 3))), [0 3])
 %!assert (size (rugmap (zeros (2, 0), 'diffmax', 4)), [2 0])
