@@ -1,4 +1,5 @@
 // The generator, the variates and the levwalk gateway.
+#include "interface/matrix_interface.h"
 #include "levwalk/stable.h"
 #include "standin.h"
 
@@ -8,6 +9,9 @@
 #include <cstdlib>
 #include <limits>
 #include <vector>
+
+void LAB_stabletail();
+void LAB_stablecov();
 
 namespace {
 
@@ -329,6 +333,36 @@ TEST(Levwalk, BadSeedsRaiseTheirMessagesAndLeaveTheStream) {
         EXPECT_EQ(standin::LiveArrays(), live) << "a matrix was left behind";
         EXPECT_EQ(stable_stream().State(), state) << c.message;
     }
+}
+
+// The folder's host entry point is levwalk's; the other gateways built from
+// this folder are run through the same boundary directly, so that their
+// reads at the ends of the sorted copies run under the sanitizers too.
+double RunEstimator(void (*gateway)(), char const* name, std::vector<mxArray const*> const& args) {
+    mxArray* slot = nullptr;
+    InterfRun(1, reinterpret_cast<Matrix*>(&slot), static_cast<int>(args.size()),
+              reinterpret_cast<ConstMatrix const*>(args.data()), gateway, name);
+    Array const result(slot);
+    EXPECT_EQ(standin::Rows(result.get()), 1u);
+    EXPECT_EQ(standin::Cols(result.get()), 1u);
+    return standin::Values(result.get())[0];
+}
+
+TEST(Estimators, ReadTheEndsOfTheirSortedCopies) {
+    // 2k = n: the 2k-th largest is the smallest value.
+    Array x = standin::Doubles(1, 4, {8, 1, 2, 4}), two = standin::Scalar(2), one = standin::Scalar(1);
+    EXPECT_DOUBLE_EQ(RunEstimator(&LAB_stabletail, "stabletail", {x.get(), two.get()}), 0.5);
+    Array pair = standin::Doubles(2, 1, {3, 6});
+    EXPECT_DOUBLE_EQ(RunEstimator(&LAB_stabletail, "stabletail", {pair.get(), one.get()}), 1.0);
+
+    // k = n - 1: the scale is the smallest modulus. One point at angle
+    // pi/4 is the largest; the others lie on the positive axis and add nothing.
+    Array re = standin::Doubles(3, 1, {0.5, 3, 1}), im = standin::Doubles(1, 3, {0, 3, 0}),
+          k = standin::Scalar(2), p = standin::Scalar(2);
+    double const t = 24 * kPi / 101;
+    EXPECT_NEAR(RunEstimator(&LAB_stablecov, "stablecov", {re.get(), im.get(), k.get(), p.get()}),
+                std::sin(t) * std::cos(t) * 0.25 / 3, 1e-15);
+    EXPECT_EQ(standin::Values(re.get()), (std::vector<double>{0.5, 3, 1}));
 }
 
 }  // namespace
