@@ -25,7 +25,7 @@ function demo_levwalk (outdir = "output")
   set (f, "defaultaxesfontsize", 9, "defaulttextfontsize", 9);
   for k = 1:numel (alphas)
     subplot (2, 2, k);
-    w = levwalk (alphas(k), 0, 0, 1, n);
+    w = levwalk (alphas(k), 0, 0, 1, n, k);   # seeded: the same picture every run
     plot (0:n, w, "linewidth", 1);
     title (sprintf ("%s, \\beta = 0, \\sigma = 1", names{k}));
     if (k == 3)
@@ -38,7 +38,7 @@ function demo_levwalk (outdir = "output")
 
   ## A million increments of alpha = 1.5 against the exact stable density.
   alpha = 1.5;
-  [~, dx] = levwalk (alpha, 0, 0, 1, 1e6);
+  [~, dx] = levwalk (alpha, 0, 0, 1, 1e6, 2026);
   density = @(x) quadgk (@(t) exp (-t.^alpha) .* cos (t * x), 0, Inf) / pi;
   width = 0.25;
   centres = -10:width:10;
