@@ -46,11 +46,13 @@ void LAB_stablecov() {
     ConstMatrix const exponent = Interf.prhs[3];
 
     std::int32_t const n = CheckCoordinate(
-        xMatrix, {"stablecov : x must be a real numeric vector\n", "stablecov : x must not be empty\n",
-                  "stablecov : x must be a vector\n", "stablecov : x must not hold NaN or Inf\n"});
+        xMatrix, {"stablecov : x must be a real numeric vector\n",
+                  "stablecov : x must not be empty\n", "stablecov : x must be a vector\n",
+                  "stablecov : x must not hold NaN or Inf\n"});
     std::int32_t const yCount = CheckCoordinate(
-        yMatrix, {"stablecov : y must be a real numeric vector\n", "stablecov : y must not be empty\n",
-                  "stablecov : y must be a vector\n", "stablecov : y must not hold NaN or Inf\n"});
+        yMatrix, {"stablecov : y must be a real numeric vector\n",
+                  "stablecov : y must not be empty\n", "stablecov : y must be a vector\n",
+                  "stablecov : y must not hold NaN or Inf\n"});
     if (yCount != n) InterfError("stablecov : x and y must have the same number of elements\n");
 
     if (!MatrixIsScalar(order)) InterfError("stablecov : k must be a real numeric scalar\n");
@@ -74,7 +76,8 @@ void LAB_stablecov() {
     // never read. They are the kernel's own, so that its threshold test
     // compares like with like.
     std::vector<double> moduli(static_cast<std::size_t>(n) + 1, 0.0);
-    for (std::int32_t i = 0; i < n; ++i) moduli[static_cast<std::size_t>(i) + 1] = stable_modu(x, y, i);
+    for (std::int32_t i = 0; i < n; ++i)
+        moduli[static_cast<std::size_t>(i) + 1] = stable_modu(x, y, i);
     if (!AllFinite(moduli.data() + 1, n))
         InterfError("stablecov : x and y are too large: the modulus of a point overflows\n");
     std::sort(moduli.begin() + 1, moduli.end());

@@ -350,13 +350,14 @@ double RunEstimator(void (*gateway)(), char const* name, std::vector<mxArray con
 
 TEST(Estimators, ReadTheEndsOfTheirSortedCopies) {
     // 2k = n: the 2k-th largest is the smallest value.
-    Array x = standin::Doubles(1, 4, {8, 1, 2, 4}), two = standin::Scalar(2), one = standin::Scalar(1);
+    Array x = standin::Doubles(1, 4, {8, 1, 2, 4}), two = standin::Scalar(2),
+          one = standin::Scalar(1);
     EXPECT_DOUBLE_EQ(RunEstimator(&LAB_stabletail, "stabletail", {x.get(), two.get()}), 0.5);
     Array pair = standin::Doubles(2, 1, {3, 6});
     EXPECT_DOUBLE_EQ(RunEstimator(&LAB_stabletail, "stabletail", {pair.get(), one.get()}), 1.0);
 
-    // k = n - 1: the scale is the smallest modulus. One point at angle
-    // pi/4 is the largest; the others lie on the positive axis and add nothing.
+    // k = n - 1: the scale is the smallest modulus. The largest point lies
+    // at angle pi/4; the other one counted lies at angle 0 and adds nothing.
     Array re = standin::Doubles(3, 1, {0.5, 3, 1}), im = standin::Doubles(1, 3, {0, 3, 0}),
           k = standin::Scalar(2), p = standin::Scalar(2);
     double const t = 24 * kPi / 101;
