@@ -292,7 +292,7 @@ StableS1 stable_s1_from_levwalk(LevwalkArgs args) {
     if (alpha == 2.0) return StableS1{2.0, 0.0, args.sigma, args.mu};
     if (alpha == 1.0)
         return StableS1{1.0, args.beta, args.sigma,
-                        args.mu + kTwoOverPi * args.beta * args.sigma * std::log(args.sigma)};
+                        args.mu - kTwoOverPi * args.beta * args.sigma * std::log(args.sigma)};
     double const theta = args.beta * kHalfPi * (1.0 - std::fabs(1.0 - alpha));
     return StableS1{alpha, std::tan(theta) / std::tan(kHalfPi * alpha),
                     args.sigma * std::pow(std::cos(theta), 1.0 / alpha), args.mu};
@@ -303,7 +303,7 @@ LevwalkArgs stable_levwalk_from_s1(StableS1 law) {
     if (alpha == 2.0) return LevwalkArgs{2.0, 0.0, law.mu, law.sigma};
     if (alpha == 1.0)
         return LevwalkArgs{1.0, law.beta,
-                           law.mu - kTwoOverPi * law.beta * law.sigma * std::log(law.sigma),
+                           law.mu + kTwoOverPi * law.beta * law.sigma * std::log(law.sigma),
                            law.sigma};
     double const theta = std::atan(law.beta * std::tan(kHalfPi * alpha));
     return LevwalkArgs{alpha, theta / (kHalfPi * (1.0 - std::fabs(1.0 - alpha))), law.mu,

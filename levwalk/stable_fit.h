@@ -116,7 +116,8 @@ void stable_phiemp_grid(double step, std::int32_t count, double const* x, std::i
 // The S1 law of levwalk's increments X*sigma + mu, X = stable_s(alpha, beta)
 // (stable.h): alpha != 1, 2: theta = beta*(pi/2)*(1 - |1 - alpha|), S1 skewness
 // tan(theta)/tan(pi*alpha/2), scale sigma*cos(theta)^(1/alpha), location mu;
-// alpha = 1: S1(1, beta, sigma, mu + (2/pi)*beta*sigma*log(sigma)); alpha = 2:
+// alpha = 1: S1(1, beta, sigma, mu - (2/pi)*beta*sigma*log(sigma)), since the
+// characteristic function of sigma*X holds log(sigma*|t|); alpha = 2:
 // S1(2, 0, sigma, mu). Expects sigma > 0.
 StableS1 stable_s1_from_levwalk(LevwalkArgs args);
 
@@ -124,7 +125,7 @@ StableS1 stable_s1_from_levwalk(LevwalkArgs args);
 // given in S1. alpha != 1, 2: theta = atan(beta*tan(pi*alpha/2)),
 // levwalk's beta = theta/((pi/2)*(1 - |1 - alpha|)), its sigma =
 // sigma/cos(theta)^(1/alpha), its mu = mu; alpha = 1: beta and sigma as
-// they are, mu - (2/pi)*beta*sigma*log(sigma); alpha = 2: beta 0. Near
+// they are, mu + (2/pi)*beta*sigma*log(sigma); alpha = 2: beta 0. Near
 // alpha = 1 levwalk's beta nears +-1 and its sigma grows without bound for
 // any S1 beta other than 0: the generator's parameterisation is singular
 // there, not the law.
