@@ -1,5 +1,5 @@
 function build_matlab (outdir)
-% BUILD_MATLAB  Build levwalk, rugmap and Frontiere with MATLAB's mex command.
+% BUILD_MATLAB  Build the plug-ins with MATLAB's mex command.
 %   build_matlab            puts the plug-ins in <project>/build/matlab
 %   build_matlab(outdir)    puts them in outdir
 % The plug-ins use the separate-complex API (mex -R2017b). The help texts in
@@ -11,9 +11,14 @@ end
 if ~exist(outdir, 'dir')
   mkdir(outdir);
 end
-plugins = {'levwalk',   'levwalk',   'LAB_levwalk'
-           'rugmap',    'rugmap',    'LAB_rugmap'
-           'Frontiere', 'frontiere', 'LAB_frontiere'};
+% name seen by MATLAB, source folder, gateway; a folder's other gateways are
+% compiled in too and left unused.
+plugins = {'levwalk',    'levwalk',   'LAB_levwalk'
+           'stablefit',  'levwalk',   'LAB_stablefit'
+           'stabletail', 'levwalk',   'LAB_stabletail'
+           'stablecov',  'levwalk',   'LAB_stablecov'
+           'rugmap',     'rugmap',    'LAB_rugmap'
+           'Frontiere',  'frontiere', 'LAB_frontiere'};
 for k = 1:size(plugins, 1)
   [name, folder, gateway] = plugins{k, :};
   files = dir(fullfile(root, folder, '*.cpp'));
