@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,8 +106,9 @@ StableFitStatus SortedSample(double const* x, std::int32_t n, std::vector<double
 // Numbers of points of the two regressions for index alpha and n values.
 // The modulus regression runs up to the t where the law's |phi| = exp(-t^alpha)
 // of standardised data falls to about exp(-2.5), a little further for large
-// samples whose empirical phi is less noisy; the phase regression over the
-// same span of t with points twice as dense.
+// samples whose empirical phi is less noisy; the phase regression takes as
+// many points at half the spacing, over the first half of that span, where
+// the phase is least noisy.
 void PointCounts(double alpha, std::int32_t n, std::int32_t* k, std::int32_t* l) {
     double const reach = 2.0 + 0.25 * std::log10(std::max(n, 100) / 100.0);
     double const last = std::pow(reach, 1.0 / alpha);
@@ -139,6 +141,93 @@ bool LeastSquaresTwo(std::vector<double> const& u, std::vector<double> const& g,
     *d = (suz * sgg - sgz * sug) / det;
     *b = (sgz * suu - suz * sug) / det;
     return true;
+}
+
+// The characteristic function of standardised data y ~ S0(alpha, beta,
+// scale, location) at t, for the covariances of the regressions.
+struct Model {
+    double alpha, beta, scale, location;
+};
+
+Complex ModelPhi(Model const& m, double t) {
+    if (t == 0.0) return Complex{1.0, 0.0};
+    double const ct = m.scale * std::fabs(t);
+    double const phase =
+        m.location * t + (t < 0.0 ? -1.0 : 1.0) * m.beta * PhaseTerm(m.alpha, ct);
+    double const modulus = std::exp(-std::pow(ct, m.alpha));
+    return Complex{modulus * std::cos(phase), modulus * std::sin(phase)};
+}
+
+// Covariance (times n) of a = gs.re*Re phi(s) + gs.im*Im phi(s) and the
+// same for t, from cos(sY)cos(tY) = (cos((s-t)Y) + cos((s+t)Y))/2 and its
+// kin.
+double LinearCovariance(Model const& m, double s, Complex gs, double t, Complex gt) {
+    Complex const ps = ModelPhi(m, s), pt = ModelPhi(m, t);
+    Complex const sum = ModelPhi(m, s + t), difference = ModelPhi(m, s - t);
+    double const rr = 0.5 * (difference.re + sum.re) - ps.re * pt.re;
+    double const ii = 0.5 * (difference.re - sum.re) - ps.im * pt.im;
+    double const ri = 0.5 * (sum.im - difference.im) - ps.re * pt.im;
+    double const ir = 0.5 * (sum.im + difference.im) - ps.im * pt.re;
+    return gs.re * gt.re * rr + gs.re * gt.im * ri + gs.im * gt.re * ir + gs.im * gt.im * ii;
+}
+
+// Generalised least squares through the origin, z ~ d*u + b*g, for errors of
+// covariance omega (m by m, row-major): the Cholesky factor of omega whitens
+// the three columns, then ordinary least squares. False when omega or the
+// normal equations are singular.
+bool GeneralisedLeastSquaresTwo(std::vector<double> omega, std::vector<double> u,
+                                std::vector<double> g, std::vector<double> z, double* d,
+                                double* b) {
+    std::size_t const m = z.size();
+    double trace = 0;
+    for (std::size_t i = 0; i < m; ++i) trace += omega[i * m + i];
+    // Neighbouring points are nearly collinear: a small ridge keeps the
+    // factor well defined without changing the weights that matter.
+    double const ridge = 1e-9 * trace / static_cast<double>(m);
+    for (std::size_t i = 0; i < m; ++i) omega[i * m + i] += ridge;
+    for (std::size_t j = 0; j < m; ++j) {
+        double pivot = omega[j * m + j];
+        for (std::size_t p = 0; p < j; ++p) pivot -= omega[j * m + p] * omega[j * m + p];
+        if (!(pivot > 0.0)) return false;
+        double const root = std::sqrt(pivot);
+        omega[j * m + j] = root;
+        for (std::size_t i = j + 1; i < m; ++i) {
+            double v = omega[i * m + j];
+            for (std::size_t p = 0; p < j; ++p) v -= omega[i * m + p] * omega[j * m + p];
+            omega[i * m + j] = v / root;
+        }
+    }
+    for (std::vector<double>* column : {&u, &g, &z}) {
+        std::vector<double>& c = *column;
+        for (std::size_t i = 0; i < m; ++i) {
+            double v = c[i];
+            for (std::size_t p = 0; p < i; ++p) v -= omega[i * m + p] * c[p];
+            c[i] = v / omega[i * m + i];
+        }
+    }
+    return LeastSquaresTwo(u, g, z, d, b);
+}
+
+// z ~ d*u + b*g by generalised least squares, for regressions on values of
+// the empirical phi at the points times whose first-order errors are
+// gradients[i] . (d Re phi, d Im phi) under the law model. Leaves d and b as
+// they are when the weighted fit fails.
+void WeightedFit(Model const& model, std::vector<double> const& times,
+                 std::vector<Complex> const& gradients, std::vector<double> const& u,
+                 std::vector<double> const& g, std::vector<double> const& z, double* d,
+                 double* b) {
+    std::size_t const m = times.size();
+    std::vector<double> omega(m * m);
+    for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = 0; j <= i; ++j)
+            omega[i * m + j] = omega[j * m + i] =
+                LinearCovariance(model, times[i], gradients[i], times[j], gradients[j]);
+    double weightedD = 0, weightedB = 0;
+    if (GeneralisedLeastSquaresTwo(std::move(omega), u, g, z, &weightedD, &weightedB) &&
+        std::isfinite(weightedD) && std::isfinite(weightedB)) {
+        *d = weightedD;
+        *b = weightedB;
+    }
 }
 
 constexpr double kPhaseStep = kPi / 50.0;  // u_l = l*pi/50; t_k = 2k*pi/50
@@ -203,6 +292,24 @@ StableFitStatus stable_fit_regression(double const* x, std::int32_t n, StableS1*
         stable_reg(logT.data(), logMinusLog.data(), static_cast<std::int32_t>(logT.size()), 0,
                    &intercept, &slope, &interceptError, &slopeError);
         if (!std::isfinite(slope) || !std::isfinite(intercept)) break;
+        {
+            // The points' errors are strongly correlated (they share one
+            // sample): the line again, weighted by their covariance under the
+            // law just fitted.
+            double const a = std::clamp(slope, 0.1, 2.0);
+            Model const model{a, estimate.beta, std::pow(std::exp(intercept) / 2.0, 1.0 / a), 0.0};
+            std::vector<double> times(logT.size());
+            std::vector<Complex> gradients(logT.size());
+            for (std::size_t i = 0; i < logT.size(); ++i) {
+                times[i] = std::exp(logT[i]);
+                Complex const p = ModelPhi(model, times[i]);
+                double const squared = p.re * p.re + p.im * p.im;
+                double const factor = 2.0 / (squared * std::log(squared));  // d log(-log|phi|^2)
+                gradients[i] = Complex{factor * p.re, factor * p.im};
+            }
+            std::vector<double> const ones(logT.size(), 1.0);
+            WeightedFit(model, times, gradients, ones, logT, logMinusLog, &intercept, &slope);
+        }
         double const alpha = std::clamp(slope, 0.1, 2.0);
         double const scale = std::pow(std::exp(intercept) / 2.0, 1.0 / alpha);
 
@@ -226,6 +333,17 @@ StableFitStatus stable_fit_regression(double const* x, std::int32_t n, StableS1*
             }
             location = sz / suu;
             beta = 0.0;
+        }
+        if (std::isfinite(location) && std::isfinite(beta)) {
+            // As in step 1: again, weighted by the covariance of the phases.
+            Model const model{alpha, std::clamp(beta, -1.0, 1.0), scale, location};
+            std::vector<Complex> gradients(u.size());
+            for (std::size_t i = 0; i < u.size(); ++i) {
+                Complex const p = ModelPhi(model, u[i]);
+                double const squared = p.re * p.re + p.im * p.im;
+                gradients[i] = Complex{-p.im / squared, p.re / squared};  // d arg phi
+            }
+            WeightedFit(model, u, gradients, u, g, phase, &location, &beta);
         }
         if (!std::isfinite(scale) || !std::isfinite(location) || !std::isfinite(beta)) break;
 

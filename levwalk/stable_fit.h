@@ -86,15 +86,23 @@ StableFitStatus stable_fit_quantile(double const* x, std::int32_t n, StableS1* f
 //    tan(pi*alpha/2)*((c'u_l)^alpha - c'u_l) (its limit -(2/pi) c'u_l
 //    log(c'u_l) at alpha = 1): the coefficients are the S0 location d' of y
 //    and beta.
+//    Each of the two is computed first by ordinary least squares (step 1 by
+//    stable_reg), then again by generalised least squares, with the
+//    covariance of the K (or L) values under the law just fitted (to first
+//    order, from the law's phi at t_i +- t_j): the values share one sample
+//    and their errors are strongly correlated. Where the weighted fit fails
+//    (a singular covariance) the plain one stays.
 // 3. c becomes c*c' and zeta becomes zeta + c*d'; repeat from 1 until c' and
-//    d' stay within 0.05/sqrt(n) of 1 and 0, far below the
-//    sampling error (at most 8 rounds). K and L are set in the first two
-//    rounds and then kept, so that the rounds can settle.
+//    d' stay within 0.05/sqrt(n) of 1 and 0, far below the sampling error
+//    (at most 8 rounds). K and L are set in the first two rounds and then
+//    kept, so that the rounds can settle.
 // K and L grow as alpha falls, so that the last point keeps |phi| near
-// exp(-2.5) for the law being fitted, and as n grows; at least 9 and 10,
-// at most 134 and 80. Points where |phi|^2 lies under 4/n (noise) or is 1
-// are left out of step 1; with fewer than three left, the start is the
-// result. alpha is kept in [0.1, 2] and beta in [-1, 1].
+// exp(-2.5) for the law being fitted (a little further for large samples,
+// whose phi is less noisy): K = L = 25/pi * reach^(1/alpha) rounded, reach =
+// 2 + log10(n/100)/4, with K in [9, 134] and L in [10, 80]. Points where
+// |phi|^2 lies under 4/n (noise) or is 1 are left out of step 1; with fewer
+// than three left, the estimate so far is the result. alpha is kept in
+// [0.1, 2] and beta in [-1, 1].
 // The characteristic function is evaluated with stable_phiemp_grid.
 // Reads: x[0] ... x[n-1]. Writes *fit only when the status is ok.
 // Status: as stable_fit_quantile.
