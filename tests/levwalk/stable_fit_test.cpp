@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -90,7 +91,9 @@ TEST_P(StableFitKnownLaw, RegressionFitMapsBackToLevwalkArguments) {
         // levwalk's arguments for the fitted law: a walk like the data.
         LevwalkArgs const back = stable_levwalk_from_s1(fit);
         EXPECT_NEAR(args.alpha, back.alpha, 0.06);
-        EXPECT_NEAR(1.0, back.sigma / args.sigma, 0.06);
+        // levwalk's sigma carries the errors of alpha and beta too, through
+        // cos(theta)^(1/alpha): about 0.035 in RMS at alpha = 0.8.
+        EXPECT_NEAR(1.0, back.sigma / args.sigma, 0.15);
         if (args.alpha <= 1.5) {
             EXPECT_NEAR(args.beta, back.beta, 2 * known.betaTolerance);
         }
@@ -110,11 +113,19 @@ TEST_P(StableFitKnownLaw, QuantileStartIsCloseToo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Laws, StableFitKnownLaw,
+    StableFitLaws, StableFitKnownLaw,
     testing::Values(KnownLaw{{0.8, 0.5, 1.0, 2.0}, 0.15}, KnownLaw{{1.0, 0.5, 1.0, 3.0}, 0.15},
                     KnownLaw{{1.2, 0.0, -3.0, 0.5}, 0.15}, KnownLaw{{1.5, 0.5, 1.0, 2.0}, 0.15},
                     KnownLaw{{1.5, -1.0, 0.0, 1.0}, 0.15}, KnownLaw{{1.9, -0.5, 0.0, 1.0}, 0.5},
-                    KnownLaw{{2.0, 0.0, 1.0, 1.5}, 1.0}));
+                    KnownLaw{{2.0, 0.0, 1.0, 1.5}, 1.0}),
+    [](testing::TestParamInfo<KnownLaw> const& info) {
+        // alpha and beta in tenths, e.g. a15_bm10 for alpha 1.5, beta -1.
+        auto tenths = [](double v) {
+            long const t = std::lround(v * 10);
+            return (t < 0 ? "m" : "") + std::to_string(t < 0 ? -t : t);
+        };
+        return "a" + tenths(info.param.args.alpha) + "_b" + tenths(info.param.args.beta);
+    });
 
 // Near the normal law the tails hardly move the quantiles, while the
 // characteristic function still sees them: over 20 samples the regression's
