@@ -25,6 +25,8 @@ python=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 octave_laws=$(printf '%s;' "${laws[@]}")
+# This Octave build says "ignoring const execution_exception" on every exit.
 octave-cli --no-gui --norc --quiet --eval "addpath('$build/octave'); addpath('$root/bench');
-  stablefit_bench('$work', $reps, $n, [${octave_laws%;}], $ml_n);"
+  stablefit_bench('$work', $reps, $n, [${octave_laws%;}], $ml_n);" \
+  2> >(grep -v 'ignoring const execution_exception' >&2)
 "$python" "$root/bench/stablefit_bench.py" "$work" "$n" "$reps" "${laws[@]}" $ml
