@@ -21,12 +21,15 @@
 ## beta. From the start, Koutrouvelis's regression on the empirical
 ## characteristic function phi of the standardised sample: the line of
 ## log(-log|phi(t)|^2) against log t gives alpha and the scale, a least-squares
-## fit of the phase of phi gives beta and the location; the sample is
-## standardised again with the new scale and location and the regressions are
-## repeated until they change nothing that matters. The numbers of points grow
-## as alpha falls and as the sample grows. At 10,000 values one fit takes a few
-## milliseconds, and its error in alpha is below that of the quantile method,
-## most so near alpha = 2.
+## fit of the phase of phi gives beta and the location, each fitted again
+## with weights from the covariance of its points (they share one sample);
+## the sample is standardised again with the new scale and location and the
+## regressions are repeated until they change nothing that matters. The
+## numbers of points grow as alpha falls and as the sample grows. At 10,000
+## values one fit takes a few milliseconds; its error in alpha is about 0.01
+## to 0.02 in RMS, at most that of the quantile method and a third of it near
+## alpha = 2, and its errors in beta and in the location are smaller than the
+## quantile method's.
 ##
 ## With the option "quantile" the quantile method alone is used (alpha within
 ## [0.5, 2]).
