@@ -280,11 +280,14 @@ StableFitStatus stable_fit_regression(double const* x, std::int32_t n, StableS1*
         // 1. alpha and the scale from the modulus.
         logT.clear();
         logMinusLog.clear();
-        for (std::int32_t j = 1; j <= k; ++j) {
-            Complex const p = phi[2 * j - 1];
+        // On the phase's grid, twice as dense as t_k = pi*k/25 over the same
+        // span: with the weighted line the extra points cost nothing in
+        // accuracy, and the one below t_1 tells most about a heavy tail.
+        for (std::int32_t j = 1; j <= 2 * k; ++j) {
+            Complex const p = phi[j - 1];
             double const squared = p.re * p.re + p.im * p.im;
             if (!(squared > noiseFloor && squared < 1.0)) continue;
-            logT.push_back(std::log(2.0 * j * kPhaseStep));
+            logT.push_back(std::log(j * kPhaseStep));
             logMinusLog.push_back(std::log(-std::log(squared)));
         }
         if (logT.size() < 3) break;
