@@ -103,12 +103,12 @@ StableFitStatus SortedSample(double const* x, std::int32_t n, std::vector<double
     return StableFitStatus::ok;
 }
 
-// Numbers of points of the two regressions for index alpha and n values.
-// The modulus regression runs up to the t where the law's |phi| = exp(-t^alpha)
-// of standardised data falls to about exp(-2.5), a little further for large
-// samples whose empirical phi is less noisy; the phase regression takes as
-// many points at half the spacing, over the first half of that span, where
-// the phase is least noisy.
+// Numbers of points K and L of the two regressions for index alpha and n
+// values. Koutrouvelis's K points t_k = pi*k/25 run up to the t where the
+// law's |phi| = exp(-t^alpha) of standardised data falls to about exp(-2.5),
+// a little further for large samples whose empirical phi is less noisy; the
+// phase regression takes L = K points spaced pi/50, over the first half of
+// that span, where the phase is least noisy.
 void PointCounts(double alpha, std::int32_t n, std::int32_t* k, std::int32_t* l) {
     double const reach = 2.0 + 0.25 * std::log10(std::max(n, 100) / 100.0);
     double const last = std::pow(reach, 1.0 / alpha);

@@ -27,9 +27,9 @@
 ## regressions are repeated until they change nothing that matters. The
 ## numbers of points grow as alpha falls and as the sample grows. At 10,000
 ## values one fit takes a few milliseconds; its error in alpha is about 0.01
-## to 0.02 in RMS, at most that of the quantile method and a third of it near
-## alpha = 2, and its errors in beta and in the location are smaller than the
-## quantile method's.
+## to 0.02 in RMS, below or level with that of the quantile method (a third
+## of it near alpha = 2), and its errors in beta and in the location are
+## smaller than the quantile method's.
 ##
 ## With the option "quantile" the quantile method alone is used (alpha within
 ## [0.5, 2]).
