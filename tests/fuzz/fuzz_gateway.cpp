@@ -35,7 +35,7 @@ private:
 char const* const kWords[] = {"sum", "var", "ecart", "min", "max", "iso", "riso", "asym",
                               "aplat", "contrast", "lognorm", "varlog", "rho", "pow",
                               "logpow", "frontmax", "frontmin", "diffh", "diffv", "diffmin",
-                              "diffmax", "Sum", "", "real", "sum "};
+                              "diffmax", "Sum", "", "real", "sum ", "quantile", "levwalk"};
 
 standin::Array MakeArgument(Bytes& in) {
     std::size_t const rows = in.Next() % 7, cols = in.Next() % 7;
