@@ -1,6 +1,7 @@
 // levwalk(alpha, beta, mu, sigma, n [, seed]): a random walk with stable
 // increments.
 #include "interface/matrix_interface.h"
+#include "levwalk/gateway_checks.h"
 #include "levwalk/stable.h"
 
 #include <cmath>
@@ -8,8 +9,6 @@
 #include <limits>
 
 namespace {
-
-bool IsWholeNumber(double value) { return std::isfinite(value) && std::trunc(value) == value; }
 
 // -2^63 is a double and an int64; 2^63 is a double but no int64.
 bool FitsInt64(double value) { return value >= -0x1p63 && value < 0x1p63; }

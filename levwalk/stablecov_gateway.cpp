@@ -1,6 +1,7 @@
 // c = stablecov(x, y, k, p): the covariation estimate of the bivariate sample
 // (x(i), y(i)) from its k points of largest modulus (stable_cov).
 #include "interface/matrix_interface.h"
+#include "levwalk/gateway_checks.h"
 #include "levwalk/stable_library.h"
 
 #include <algorithm>
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace {
-
-bool IsWholeNumber(double value) { return std::isfinite(value) && std::trunc(value) == value; }
-
-bool AllFinite(double const* values, std::int32_t count) {
-    return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
-}
 
 // The texts that name one coordinate of the sample.
 struct CoordinateMessages {
@@ -29,7 +24,7 @@ struct CoordinateMessages {
 std::int32_t CheckCoordinate(ConstMatrix m, CoordinateMessages const& messages) {
     if (!MatrixIsReal(m)) InterfError(messages.notReal);
     if (MatrixGetHeight(m) == 0 || MatrixGetWidth(m) == 0) InterfError(messages.empty);
-    if (MatrixGetHeight(m) != 1 && MatrixGetWidth(m) != 1) InterfError(messages.notVector);
+    if (!IsVector(m)) InterfError(messages.notVector);
     std::int32_t const count = MatrixGetHeight(m) * MatrixGetWidth(m);
     if (!AllFinite(MatrixGetPr(m), count)) InterfError(messages.notFinite);
     return count;

@@ -3,14 +3,13 @@
 // method alone) and "levwalk" (levwalk's arguments, in its order, instead of
 // the S1 parameters).
 #include "interface/matrix_interface.h"
+#include "levwalk/gateway_checks.h"
 #include "levwalk/stable_fit.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-bool IsVector(ConstMatrix m) { return MatrixGetHeight(m) == 1 || MatrixGetWidth(m) == 1; }
 
 struct Options {
     bool quantile = false;

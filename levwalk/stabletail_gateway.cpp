@@ -1,24 +1,13 @@
 // alpha = stabletail(x, k): the stability index read from the k-th and the
 // 2k-th largest values of the sample x (stable_alpha).
 #include "interface/matrix_interface.h"
+#include "levwalk/gateway_checks.h"
 #include "levwalk/stable_library.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-namespace {
-
-bool IsWholeNumber(double value) { return std::isfinite(value) && std::trunc(value) == value; }
-
-bool IsVector(ConstMatrix m) { return MatrixGetHeight(m) == 1 || MatrixGetWidth(m) == 1; }
-
-bool AllFinite(double const* values, std::int32_t count) {
-    return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
-}
-
-}  // namespace
 
 void LAB_stabletail() {
     if (Interf.nrhs != 2) InterfError("stabletail : you must give 2 input parameters, x and k\n");
