@@ -116,41 +116,21 @@ function demo_rugmap (outdir = "output")
   f = figure ("visible", "off");
   set (f, "defaultaxesfontsize", 7, "defaulttextfontsize", 7);
   subplot (2, 3, 1);
-  imagesc ([0 n-1], [0 n-1], field);
-  axis image;
-  colorbar ();
-  xlabel ("column x");
-  ylabel ("row y");
-  title ("field: cusps, h 0.1 (top) to 0.9");
+  image_panel (field, [], "field: cusps, h 0.1 (top) to 0.9");
   subplot (2, 3, 2);
-  imagesc ([0 n-1], [0 n-1], map, [0 2]);
-  axis image;
-  colorbar ();
-  xlabel ("column x");
-  ylabel ("row y");
-  title (sprintf ("map: '%s', %d, ref. 1+x+y", measure, nres));
+  image_panel (map, [0 2], sprintf ("map: '%s', %d, ref. 1+x+y", measure, nres));
   subplot (2, 3, 3);
   plot (truth(:), read(:), ".", truth(:, 1), a * truth(:, 1), "--", [0 1], [0 1], "-");
   axis ([0 1 0 1]);
-  text (0.25, 0.12, "dots: read on the lines; solid: h");
-  text (0.25, 0.05, sprintf ("dashed: plain mode, %.2f h", a));
+  text (0.04, 0.93, "dots: read on the lines; solid: h");
+  text (0.04, 0.85, sprintf ("dashed: plain mode, %.2f h", a));
   xlabel ("true exponent h");
   ylabel ("exponent read");
   title (sprintf ("on the cusp lines: largest error %.3f", largest));
   subplot (2, 3, 4);
-  imagesc ([0 n-1], [0 n-1], rough);
-  axis image;
-  colorbar ();
-  xlabel ("column x");
-  ylabel ("row y");
-  title ("fBm bands, H 0.2, 0.5, 0.8");
+  image_panel (rough, [], "fBm bands, H 0.2, 0.5, 0.8");
   subplot (2, 3, 5);
-  imagesc ([0 n-1], [0 n-1], rough_map, [0 2]);
-  axis image;
-  colorbar ();
-  xlabel ("column x");
-  ylabel ("row y");
-  title ("its map, same setting");
+  image_panel (rough_map, [0 2], "its map, same setting");
   subplot (2, 3, 6);
   errorbar (H, quartiles(:, 2), quartiles(:, 2) - quartiles(:, 1),
             quartiles(:, 3) - quartiles(:, 2), "o");
@@ -172,4 +152,20 @@ function demo_rugmap (outdir = "output")
     error ("demo_rugmap: exponent read on the cusp lines is %.3f away from h (allowed 0.05)",
            largest);
   endif
+endfunction
+
+## An image in the current panel, pixel (y, x) at row y and column x from 0,
+## with a colour bar; limits [] scale the colours to the data.
+function image_panel (values, limits, caption)
+  [rows, cols] = size (values);
+  if (isempty (limits))
+    imagesc ([0 cols-1], [0 rows-1], values);
+  else
+    imagesc ([0 cols-1], [0 rows-1], values, limits);
+  endif
+  axis image;
+  colorbar ();
+  xlabel ("column x");
+  ylabel ("row y");
+  title (caption);
 endfunction
