@@ -95,12 +95,13 @@ bool QuantileEstimate(std::vector<double> const& sorted, Estimate* estimate) {
     return true;
 }
 
-StableFitStatus SortedSample(double const* x, std::int32_t n, std::vector<double>* sorted) {
+// McCulloch's estimate of the sample x, with the status both fits report.
+StableFitStatus QuantileStart(double const* x, std::int32_t n, Estimate* estimate) {
     StableFitStatus const status = stable_fit_check(x, n);
     if (status != StableFitStatus::ok) return status;
-    sorted->assign(x, x + n);
-    std::sort(sorted->begin(), sorted->end());
-    return StableFitStatus::ok;
+    std::vector<double> sorted(x, x + n);
+    std::sort(sorted.begin(), sorted.end());
+    return QuantileEstimate(sorted, estimate) ? StableFitStatus::ok : StableFitStatus::noSpread;
 }
 
 // Numbers of points K and L of the two regressions for index alpha and n
@@ -244,23 +245,16 @@ StableFitStatus stable_fit_check(double const* x, std::int32_t n) {
 }
 
 StableFitStatus stable_fit_quantile(double const* x, std::int32_t n, StableS1* fit) {
-    std::vector<double> sorted;
-    StableFitStatus const status = SortedSample(x, n, &sorted);
-    if (status != StableFitStatus::ok) return status;
     Estimate estimate{};
-    if (!QuantileEstimate(sorted, &estimate)) return StableFitStatus::noSpread;
-    *fit = ToS1(estimate);
-    return StableFitStatus::ok;
+    StableFitStatus const status = QuantileStart(x, n, &estimate);
+    if (status == StableFitStatus::ok) *fit = ToS1(estimate);
+    return status;
 }
 
 StableFitStatus stable_fit_regression(double const* x, std::int32_t n, StableS1* fit) {
     Estimate estimate{};
-    {
-        std::vector<double> sorted;
-        StableFitStatus const status = SortedSample(x, n, &sorted);
-        if (status != StableFitStatus::ok) return status;
-        if (!QuantileEstimate(sorted, &estimate)) return StableFitStatus::noSpread;
-    }
+    StableFitStatus const status = QuantileStart(x, n, &estimate);
+    if (status != StableFitStatus::ok) return status;
     double const noiseFloor = 4.0 / static_cast<double>(n);
     std::vector<double> y(static_cast<std::size_t>(n));
     std::vector<Complex> phi;
