@@ -14,15 +14,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
-#define RUGMAP_VECTOR_LOG 1
-#include <immintrin.h>
-// glibc's vector logarithm (libmvec, linked with libm).
-#pragma GCC push_options
-#pragma GCC target("avx2")
-extern "C" __m256d _ZGVdN4v_log(__m256d);
-#pragma GCC pop_options
-#endif
 
 namespace {
 
@@ -280,47 +271,6 @@ void SplitMeasureRow(int measure, double* out, double const* ups, double const* 
             out[x] = MesNormDiffMax(ups[x], downs[x], across[x - side], across[x]);
         break;
     }
-}
-
-// --- logarithms of a row of measure values --------------------------------
-//
-// The fit takes one logarithm per pixel and radius, the largest single cost
-// of the simple measures: our own eight-wide logarithm (vector_log.h) where
-// the processor has AVX-512, else glibc's four-wide one where it has AVX2,
-// else log; all within a few units in the last place, with log's special
-// values (-inf at 0, NaN below 0 and for NaN).
-// Every value goes through the same function whatever its position, so the
-// result does not depend on where a row starts.
-
-#ifdef RUGMAP_VECTOR_LOG
-// A tail shorter than the vector goes through the vector function too,
-// padded with ones.
-__attribute__((target("avx2"))) void LogRow4(double const* in, double* out, Index count) {
-    Index i = 0;
-    for (; i + 4 <= count; i += 4) _mm256_storeu_pd(out + i, _ZGVdN4v_log(_mm256_loadu_pd(in + i)));
-    if (i < count) {
-        double tail[4] = {1, 1, 1, 1};
-        std::copy(in + i, in + count, tail);
-        _mm256_storeu_pd(tail, _ZGVdN4v_log(_mm256_loadu_pd(tail)));
-        std::copy(tail, tail + (count - i), out + i);
-    }
-}
-#endif
-
-using LogRowFunction = void (*)(double const*, double*, Index);
-
-void LogRowScalar(double const* in, double* out, Index count) {
-    for (Index i = 0; i < count; ++i) out[i] = std::log(in[i]);
-}
-
-// Chosen once per call, so that one call uses one logarithm throughout.
-LogRowFunction ChooseLogRow() {
-    if (LogRowAvx512Available()) return LogRowAvx512;
-#ifdef RUGMAP_VECTOR_LOG
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return LogRow4;
-#endif
-    return LogRowScalar;
 }
 
 // Pixels of a row of per-grain work kept in the first-level cache at once.

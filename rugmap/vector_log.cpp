@@ -158,3 +158,52 @@ void LogRowAvx512(double const* in, double* out, std::ptrdiff_t count) {
 }
 
 #endif
+
+// --- the choice -------------------------------------------------------------
+
+namespace {
+
+void LogRowScalar(double const* in, double* out, std::ptrdiff_t count) {
+    for (std::ptrdiff_t i = 0; i < count; ++i) out[i] = std::log(in[i]);
+}
+
+}  // namespace
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
+#define RUGMAP_GLIBC_VECTOR_LOG 1
+#include <immintrin.h>
+
+#include <algorithm>
+// glibc's vector logarithm (libmvec, linked with libm).
+#pragma GCC push_options
+#pragma GCC target("avx2")
+extern "C" __m256d _ZGVdN4v_log(__m256d);
+#pragma GCC pop_options
+
+namespace {
+
+// A tail shorter than the vector goes through the vector function too,
+// padded with ones.
+__attribute__((target("avx2"))) void LogRow4(double const* in, double* out,
+                                             std::ptrdiff_t count) {
+    std::ptrdiff_t i = 0;
+    for (; i + 4 <= count; i += 4) _mm256_storeu_pd(out + i, _ZGVdN4v_log(_mm256_loadu_pd(in + i)));
+    if (i < count) {
+        double tail[4] = {1, 1, 1, 1};
+        std::copy(in + i, in + count, tail);
+        _mm256_storeu_pd(tail, _ZGVdN4v_log(_mm256_loadu_pd(tail)));
+        std::copy(tail, tail + (count - i), out + i);
+    }
+}
+
+}  // namespace
+#endif
+
+LogRowFunction ChooseLogRow() {
+    if (LogRowAvx512Available()) return LogRowAvx512;
+#ifdef RUGMAP_GLIBC_VECTOR_LOG
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return LogRow4;
+#endif
+    return LogRowScalar;
+}

@@ -11,6 +11,18 @@
 
 #include <cstddef>
 
+// A function that takes the logarithms of a row: out[i] = log(in[i]) for
+// i < count; in and out may be the same array.
+using LogRowFunction = void (*)(double const* in, double* out, std::ptrdiff_t count);
+
+// The fastest logarithm of a row this processor runs: ours where it has
+// AVX-512, else glibc's four-wide one where it has AVX2, else log; all
+// within a few units in the last place, with log's special values. Every
+// value goes through the same function whatever its position, so a result
+// does not depend on where a row starts; choose once per map, so that one
+// map uses one logarithm throughout.
+LogRowFunction ChooseLogRow();
+
 // True where the processor runs LogRowAvx512.
 bool LogRowAvx512Available();
 
