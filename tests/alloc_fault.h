@@ -1,14 +1,16 @@
 // Makes an allocation of this test program fail on demand, to drive the
-// out-of-memory paths of the kernels and the gateway.
-#ifndef TESTS_FRONTIERE_ALLOC_FAULT_H
-#define TESTS_FRONTIERE_ALLOC_FAULT_H
+// out-of-memory paths of the kernels and the gateways. Suites that use it
+// link alloc_fault.cpp, which replaces operator new.
+#ifndef TESTS_ALLOC_FAULT_H
+#define TESTS_ALLOC_FAULT_H
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-// While alive, the allocation numbered `skip` from now (0: the next one)
-// throws std::bad_alloc; every other allocation behaves as usual.
+// While alive, the allocation numbered `skip` from now (0: the next one),
+// on whichever thread, throws std::bad_alloc; every other allocation behaves
+// as usual.
 class FailAllocation {
 public:
     explicit FailAllocation(long skip);

@@ -1,23 +1,25 @@
 #include "alloc_fault.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
-long countdown = -1;  // < 0: nothing planned
-bool fired = false;
+// Atomic: kernels under test allocate on their worker threads too.
+std::atomic<long> countdown{-1};  // < 0: nothing planned
+std::atomic<bool> fired{false};
 }  // namespace
 
 FailAllocation::FailAllocation(long skip) {
-    countdown = skip;
     fired = false;
+    countdown = skip;
 }
 FailAllocation::~FailAllocation() { countdown = -1; }
 bool FailAllocation::Fired() const { return fired; }
 
 namespace {
 void* Allocate(std::size_t size) {
-    if (countdown >= 0 && countdown-- == 0) {
+    if (countdown.load() >= 0 && countdown.fetch_sub(1) == 0) {
         fired = true;
         throw std::bad_alloc();
     }
