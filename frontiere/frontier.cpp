@@ -264,14 +264,15 @@ SearchTables PrepareSearch(double const* transform, double const* frequencies, s
     return t;
 }
 
-// The halving search shared by Alpha_1 and Alpha_2. criterion(i, g) is the
-// value at position i for exponent g; g steps down when it is negative
-// (downWhenPositive false) or positive (true).
+// The halving search shared by Alpha_1 and Alpha_2 for the positions
+// first .. last-1. criterion(i, g) is the value at position i for exponent
+// g; g steps down when it is negative (downWhenPositive false) or positive
+// (true).
 template <class Criterion>
-void HalvingSearch(double* output, std::int32_t N, double lower, double upper,
+void HalvingSearch(double* output, Index first, Index last, double lower, double upper,
                    std::int32_t steps, std::int32_t flag, bool downWhenPositive, double sign,
                    Criterion criterion) {
-    for (Index i = 0; i < N; ++i) {
+    for (Index i = first; i < last; ++i) {
         double g = lower;
         double half = 0.5 * (upper - lower);
         for (std::int32_t step = 0; step < steps; ++step) {
@@ -283,6 +284,186 @@ void HalvingSearch(double* output, std::int32_t N, double lower, double upper,
         }
         output[i] = sign * g;
     }
+}
+
+// --- the searches, one position per lane ------------------------------------
+//
+// Where a window lies wholly inside the signal, kBlock neighbouring
+// positions are searched at once, each lane carrying its own exponent g
+// through its own steps. Every lane performs, in the same order, the
+// operations of the one-position search: the same sums over the
+// frequencies (a pair that does not count adds +0.0), the same slopes and
+// the same comparisons, so the outputs are the same bits. Additions,
+// multiplications, divisions and comparisons round alike at every vector
+// width (no contraction), so the clones for each processor agree too.
+//
+// The regressor of a pair (w in Alpha_1, ln s_l in Alpha_2) does not depend
+// on g, and neither does whether the pair counts as long as every
+// log-modulus that is not -inf or NaN gives a counted value: then at a
+// position where every pair counts, the sums of the regressor, of its
+// square and the count are the same numbers at every step, summed once per
+// offset beforehand in the same order.
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define SEARCH_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define SEARCH_CLONES
+#endif
+
+constexpr Index kBlock = 8;
+typedef double Block __attribute__((vector_size(kBlock * sizeof(double))));
+typedef std::int64_t BlockMask __attribute__((vector_size(kBlock * sizeof(double))));
+
+enum class Criterion { fallOff, scaleSlope };
+
+// The positions searched in blocks, first .. last-1: whole blocks of those
+// whose windows lie inside [0, N-1], m .. N-1-m. None when m < 0 (empty
+// windows everywhere).
+struct Blocked {
+    Index first;
+    Index last;
+};
+
+Blocked BlockedPositions(std::int32_t N, Index m) {
+    if (m < 0) return {0, 0};
+    Index const inside = std::max<Index>(Index{N} - 2 * m, 0);
+    return {m, m + inside / kBlock * kBlock};
+}
+
+// What the blocks share beyond the tables: for each offset o = -m .. m (at
+// o + m), the sums of the regressor and of its square over all n
+// frequencies, and for each position how many positions before it hold a
+// log-modulus that does not count (-inf or NaN). Empty when some value of
+// the search could fail to count for a finite log-modulus.
+struct CompleteSums {
+    std::vector<double> sy, syy;
+    std::vector<Index> incompleteBefore;  // N+1 values
+};
+
+double Regressor(SearchTables const& t, Criterion c, Index l, Index o) {
+    return c == Criterion::fallOff ? t.offsets[l * (2 * t.m + 1) + o + t.m] : t.lnScale[l];
+}
+
+// |g| stays within |lower| + |upper-lower| over a search; the pair values
+// then stay finite for finite log-moduli when the term g brings in stays
+// far from the sentinel.
+CompleteSums PrepareCompleteSums(SearchTables const& t, Criterion c, std::int32_t N, Index n,
+                                 double lower, double upper) {
+    CompleteSums sums;
+    if (t.m < 0 || n == 0) return sums;
+    Index const span = 2 * t.m + 1;
+    // Alpha_1 adds (g + 0.5) ln s_l, Alpha_2 adds g w.
+    std::vector<double> const& factor = c == Criterion::fallOff ? t.lnScale : t.offsets;
+    double largest = 0.0;
+    for (double const f : factor) largest = std::max(largest, std::fabs(f));
+    double const g = std::fabs(lower) + std::fabs(upper - lower) + 0.5;
+    if (!(g * largest < 1e60)) return sums;  // also NaN and infinite factors
+
+    sums.sy.assign(static_cast<std::size_t>(span), 0.0);
+    sums.syy.assign(static_cast<std::size_t>(span), 0.0);
+    for (Index o = -t.m; o <= t.m; ++o) {
+        for (Index l = 0; l < n; ++l) {
+            double const y = Regressor(t, c, l, o);
+            sums.sy[o + t.m] += y;
+            sums.syy[o + t.m] += y * y;
+        }
+    }
+    std::vector<char> incomplete(static_cast<std::size_t>(N), 0);
+    for (Index l = 0; l < n; ++l)
+        for (Index j = 0; j < N; ++j) incomplete[j] |= !(t.logs[l * t.stride + j] > kNoFallOff);
+    sums.incompleteBefore.assign(static_cast<std::size_t>(N) + 1, 0);
+    for (Index j = 0; j < N; ++j)
+        sums.incompleteBefore[j + 1] = sums.incompleteBefore[j] + incomplete[j];
+    return sums;
+}
+
+inline __attribute__((always_inline)) void AddCounted(Block& sum, BlockMask const& counted,
+                                                      Block const& value) {
+    sum += reinterpret_cast<Block>(counted & reinterpret_cast<BlockMask>(value));
+}
+
+// The search of the positions i0 .. i0+kBlock-1 with criterion c. In
+// Alpha_1 the position itself is left out of its window: there every w is
+// 0 (or NaN), so its fit is 0/0 whatever the coefficients and never
+// changes the maximum.
+template <Criterion c>
+inline __attribute__((always_inline)) void SearchBlockBody(
+    SearchTables const& t, CompleteSums const& complete, Index n, Index i0, double lower,
+    double upper, std::int32_t steps, std::int32_t flag, double* output) {
+    Block const none = Block{} + kNoFallOff;
+    Block const one = Block{} + 1.0;
+    Index const span = 2 * t.m + 1;
+    bool const constantSums = !complete.incompleteBefore.empty();
+    Block g = Block{} + lower;
+    double half = 0.5 * (upper - lower);
+    for (std::int32_t step = 0; step < steps; ++step) {
+        // Alpha_1: x = L - (g + 0.5) ln s_l; Alpha_2: x = L + g w.
+        Block const factor = c == Criterion::fallOff ? g + 0.5 : g;
+        Block best = none;
+        for (Index o = -t.m; o <= t.m; ++o) {
+            if (c == Criterion::fallOff && o == 0) continue;
+            double const* const logs = t.logs.data() + i0 + o;
+            double const* const offsets = t.offsets.data() + o + t.m;
+            Block sx = {}, sy = {}, sxy = {}, syy = {}, k = {};
+            if (constantSums && complete.incompleteBefore[i0 + o + kBlock] ==
+                                    complete.incompleteBefore[i0 + o]) {
+                for (Index l = 0; l < n; ++l) {
+                    Block L;
+                    std::memcpy(&L, logs + l * t.stride, sizeof L);
+                    double const y = c == Criterion::fallOff ? offsets[l * span] : t.lnScale[l];
+                    Block const x = c == Criterion::fallOff ? L - factor * t.lnScale[l]
+                                                             : L + factor * offsets[l * span];
+                    sx += x;
+                    sxy += x * y;
+                }
+                sy += complete.sy[o + t.m];
+                syy += complete.syy[o + t.m];
+                k += static_cast<double>(n);
+            } else {
+                for (Index l = 0; l < n; ++l) {
+                    Block L;
+                    std::memcpy(&L, logs + l * t.stride, sizeof L);
+                    double const y = c == Criterion::fallOff ? offsets[l * span] : t.lnScale[l];
+                    Block const x = c == Criterion::fallOff ? L - factor * t.lnScale[l]
+                                                             : L + factor * offsets[l * span];
+                    BlockMask const counted = x > none;
+                    AddCounted(sx, counted, x);
+                    AddCounted(sy, counted, Block{} + y);
+                    AddCounted(sxy, counted, x * y);
+                    AddCounted(syy, counted, Block{} + y * y);
+                    AddCounted(k, counted, one);
+                }
+            }
+            Block const mx = sx / k, my = sy / k, mxy = sxy / k, myy = syy / k;
+            Block const slope = (mxy - mx * my) / (myy - my * my);
+            Block const value = c == Criterion::fallOff ? -slope : slope - 0.5;
+            best = value > best ? value : best;  // NaN never wins
+        }
+        Block const F = flag != 0 ? best + g : best;
+        if (c == Criterion::fallOff)
+            g = F < 0.0 ? g - half : g;
+        else
+            g = F > 0.0 ? g - half : g;
+        half = 0.5 * half;
+        g = g + half;
+    }
+    Block const read = c == Criterion::fallOff ? g : -g;
+    std::memcpy(output + i0, &read, sizeof read);
+}
+
+SEARCH_CLONES
+void FallOffBlock(SearchTables const& t, CompleteSums const& complete, Index n, Index i0,
+                  double lower, double upper, std::int32_t steps, std::int32_t flag,
+                  double* output) {
+    SearchBlockBody<Criterion::fallOff>(t, complete, n, i0, lower, upper, steps, flag, output);
+}
+
+SEARCH_CLONES
+void ScaleSlopeBlock(SearchTables const& t, CompleteSums const& complete, Index n, Index i0,
+                     double lower, double upper, std::int32_t steps, std::int32_t flag,
+                     double* output) {
+    SearchBlockBody<Criterion::scaleSlope>(t, complete, n, i0, lower, upper, steps, flag,
+                                           output);
 }
 
 }  // namespace
@@ -350,7 +531,15 @@ int Alpha_1(double const* transform, double const* frequencies, double* output,
                                    {t.offsets.data(), window.first - i + t.m, 2 * t.m + 1},
                                    window.Width(), shift.data(), rows);
         };
-        HalvingSearch(output, N, lower, upper, steps, flag, false, 1.0, criterion);
+        Blocked const blocked = BlockedPositions(N, t.m);
+        CompleteSums const complete =
+            PrepareCompleteSums(t, Criterion::fallOff, N, rows, lower, upper);
+        for (Index i0 = blocked.first; i0 < blocked.last; i0 += kBlock)
+            FallOffBlock(t, complete, rows, i0, lower, upper, steps, flag, output);
+        HalvingSearch(output, 0, std::min<Index>(blocked.first, N), lower, upper, steps, flag,
+                      false, 1.0, criterion);
+        HalvingSearch(output, blocked.last, N, lower, upper, steps, flag, false, 1.0,
+                      criterion);
         return 0;
     } catch (std::bad_alloc const&) {
         return 1;
@@ -371,7 +560,15 @@ int Alpha_2(double const* transform, double const* frequencies, double* output,
                                       {t.offsets.data(), window.first - i + t.m, 2 * t.m + 1},
                                       window.Width(), g, t.lnScale.data(), rows);
         };
-        HalvingSearch(output, N, lower, upper, steps, flag, true, -1.0, criterion);
+        Blocked const blocked = BlockedPositions(N, t.m);
+        CompleteSums const complete =
+            PrepareCompleteSums(t, Criterion::scaleSlope, N, rows, lower, upper);
+        for (Index i0 = blocked.first; i0 < blocked.last; i0 += kBlock)
+            ScaleSlopeBlock(t, complete, rows, i0, lower, upper, steps, flag, output);
+        HalvingSearch(output, 0, std::min<Index>(blocked.first, N), lower, upper, steps, flag,
+                      true, -1.0, criterion);
+        HalvingSearch(output, blocked.last, N, lower, upper, steps, flag, true, -1.0,
+                      criterion);
         return 0;
     } catch (std::bad_alloc const&) {
         return 1;
