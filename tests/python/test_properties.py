@@ -1,0 +1,117 @@
+"""A property-based sweep over what callers may pass: no crash, no argument
+changed, every refusal a TypeError or ValueError, and where a call is
+accepted, the result of the same values as plain float64."""
+
+import numpy as np
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
+from hypothesis.extra import numpy as hnp
+
+import regularity
+
+REAL_DTYPES = [np.float64, np.float32, np.float16, np.int8, np.uint16, np.int64,
+               np.dtype(">f8"), np.dtype("<i4")]
+OTHER_DTYPES = [np.bool_, np.complex128, np.dtype("U3"), np.dtype("M8[s]")]
+sweep = settings(max_examples=150, deadline=None,
+                 suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
+
+
+@st.composite
+def arrays(draw, dims=st.integers(0, 3), side=6):
+    """Arrays of many dtypes, shapes (empty, one row, up to 3-D), memory
+    orders and strides (steps and reversals of a larger array), with NaN and
+    infinities among the floats."""
+    dtype = np.dtype(draw(st.sampled_from(REAL_DTYPES + OTHER_DTYPES)))
+    ndim = draw(dims)
+    shape = draw(hnp.array_shapes(min_dims=ndim, max_dims=ndim, min_side=0, max_side=side))
+    steps = [draw(st.sampled_from([1, 2, -1, -2])) for _ in shape]
+    base_shape = tuple(max(1, n * abs(k)) for n, k in zip(shape, steps))
+    if dtype.kind == "f":
+        elements = st.floats(allow_nan=True, allow_infinity=True, width=min(64, 8 * dtype.itemsize))
+    else:
+        elements = None
+    base = draw(hnp.arrays(dtype, base_shape, elements=elements))
+    if ndim == 0:
+        return base
+    if draw(st.booleans()):
+        base = np.asfortranarray(base)
+    view = base[tuple(slice(None, None, k) for k in steps)]
+    return view[tuple(slice(0, n) for n in shape)]
+
+
+def wrong_values():
+    return st.sampled_from([None, "image", b"x", {"a": 1}, [[1, 2], [3]], 1.5j, object()])
+
+
+def unchanged(before, after):
+    return not isinstance(before, np.ndarray) or \
+        (before.dtype == after.dtype and before.tobytes() == after.tobytes())
+
+
+@sweep
+@given(image=st.one_of(arrays(dims=st.sampled_from([2, 2, 2, 0, 1, 3])), wrong_values()),
+       ref=st.one_of(st.none(), arrays(dims=st.sampled_from([2, 2, 3]))),
+       measure=st.one_of(st.sampled_from(regularity.MEASURES), st.sampled_from(["", "SUM", 3])),
+       nres=st.one_of(st.integers(-2, 4), st.sampled_from([2**31, 1.0, None])),
+       threads=st.sampled_from([None, 1, 2, 0]))
+def test_rugmap_sweep(image, ref, measure, nres, threads):
+    copies = [a.copy() if isinstance(a, np.ndarray) else a for a in (image, ref)]
+    try:
+        result = regularity.rugmap(image, measure, nres, ref=ref, ref_measure=measure,
+                                   threads=threads)
+    except (TypeError, ValueError) as error:
+        assert str(error).startswith("rugmap: ")
+    else:
+        assert result.dtype == np.float64 and result.shape == np.shape(image)
+        plain = [None if a is None else np.array(a, dtype=np.float64) for a in (image, ref)]
+        again = regularity.rugmap(plain[0], measure, nres, ref=plain[1], ref_measure=measure)
+        assert again.tobytes() == result.tobytes()
+    assert all(unchanged(c, a) for c, a in zip(copies, (image, ref)))
+
+
+numbers = st.one_of(st.floats(allow_nan=True, allow_infinity=True), st.integers(-3, 3))
+
+
+@sweep
+@given(args=st.tuples(numbers, numbers, numbers, st.one_of(numbers, wrong_values())),
+       n=st.one_of(st.integers(-2, 300), st.sampled_from([2.0, None, 2**40])),
+       seed=st.one_of(st.none(), st.integers(-2**64, 2**64), st.sampled_from([1.0, "7"])))
+def test_levwalk_sweep(args, n, seed):
+    try:
+        walk, increments = regularity.levwalk(*args, n, seed=seed)
+    except (TypeError, ValueError) as error:
+        assert str(error).startswith("levwalk: ")
+    else:
+        assert walk.shape == (n + 1,) and increments.shape == (n,) and walk[0] == 0
+        if seed is not None:
+            again = regularity.levwalk(*args, n, seed=seed, threads=1)
+            assert again[0].tobytes() == walk.tobytes()
+
+
+@sweep
+@given(x=st.one_of(arrays(dims=st.integers(0, 2), side=40), wrong_values()),
+       quantile=st.booleans(), levwalk=st.booleans())
+def test_stablefit_sweep(x, quantile, levwalk):
+    copy = x.copy() if isinstance(x, np.ndarray) else x
+    try:
+        fit = regularity.stablefit(x, quantile=quantile, levwalk=levwalk)
+    except (TypeError, ValueError) as error:
+        assert str(error).startswith("stablefit: ")
+    else:
+        assert len(fit) == 4 and np.size(x) >= 20
+    assert unchanged(copy, x)
+
+
+@sweep
+@given(cwt=st.one_of(arrays(dims=st.integers(1, 3)), wrong_values()),
+       freq=st.one_of(arrays(dims=st.integers(0, 2)), wrong_values()),
+       x=numbers, epsilon=st.one_of(numbers, wrong_values()))
+def test_frontiere_sweep(cwt, freq, x, epsilon):
+    copies = [a.copy() if isinstance(a, np.ndarray) else a for a in (cwt, freq)]
+    try:
+        frontier, grid = regularity.frontiere(cwt, freq, x, epsilon)
+    except (TypeError, ValueError) as error:
+        assert str(error).startswith("frontiere: ")
+    else:
+        assert frontier.shape == grid.shape == (100,)
+    assert all(unchanged(c, a) for c, a in zip(copies, (cwt, freq)))
