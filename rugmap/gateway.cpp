@@ -38,10 +38,10 @@ void LAB_rugmap() {
     int const width = MatrixGetWidth(imageArg);
     int const height = MatrixGetHeight(imageArg);
 
-    int measure = 0;
+    int measure = MesId(Measure::sum);
     int nres = 1;
     ConstMatrix refArg = nullptr;
-    int refmeasure = 0;
+    int refmeasure = MesId(Measure::sum);
     if (Interf.nrhs >= 2)
         measure = ReadMeasure(Interf.prhs[1],
                               "rugmap : The second parameter is the measure, it must be a string\n",

@@ -12,14 +12,6 @@ std::vector<double> win;
 
 namespace {
 
-char const* const measureNames[MeasureCount] = {
-    "sum",     "var",     "ecart",  "min",      "max",      "iso",   "riso",
-    "asym",    "aplat",   "contrast", "lognorm", "varlog",  "rho",   "pow",
-    "logpow",  "frontmax", "frontmin", "diffh",  "diffv",    "diffmin", "diffmax"};
-
-// Threshold below which "min" ignores a value.
-constexpr double minFloor = 1e-7;
-
 // Bounds of one scan; empty when nothing is to be evaluated.
 struct ScanBounds {
     bool empty = true;
@@ -132,25 +124,19 @@ void ScanSplit(double const* image, double* out, int width, int height, int radi
     }
 }
 
-double Mean(double const* v, std::size_t n) {
+// The sum of quantity(v_i) in window order.
+template <class Quantity>
+double SumOf(double const* v, std::size_t n, Quantity quantity) {
     double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += v[i];
-    return sum / static_cast<double>(n);
-}
-
-double MeanSquare(double const* v, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += v[i] * v[i];
-    return sum / static_cast<double>(n);
-}
-
-// Sum of ln v_i over the positive values.
-double LogSum(double const* v, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (v[i] > 0.0) sum += std::log(v[i]);
+    for (std::size_t i = 0; i < n; ++i) sum += quantity(v[i]);
     return sum;
 }
+
+double Value(double v) { return v; }
+
+double Sum(double const* v, std::size_t n) { return SumOf(v, n, Value); }
+
+double Mean(double const* v, std::size_t n) { return MesMean(Sum(v, n), static_cast<double>(n)); }
 
 }  // namespace
 
@@ -159,15 +145,11 @@ double LogSum(double const* v, std::size_t n) {
 int GetMes(char const* name) {
     if (!name) return -1;
     for (int measure = 0; measure < MeasureCount; ++measure)
-        if (std::strcmp(name, measureNames[measure]) == 0) return measure;
+        if (std::strcmp(name, MeasureNames[measure]) == 0) return measure;
     return -1;
 }
 
-char const* MesName(int measure) {
-    return measure >= 0 && measure < MeasureCount ? measureNames[measure] : nullptr;
-}
-
-bool MesUsesSplitGrain(int measure) { return measure >= 15 && measure < MeasureCount; }
+char const* MesName(int measure) { return MesValid(measure) ? MeasureNames[measure] : nullptr; }
 
 void InitWin(int maxradius, int cellw, int cellh) {
     std::size_t const r = static_cast<std::size_t>(std::max(maxradius, 0));
@@ -196,7 +178,9 @@ void AlphaMoyGrain(double const* image, double* out, int width, int height, int 
 void AlphaVarGrain(double const* image, double* out, int width, int height, int /*nres*/,
                    int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
-                [](double const* v, std::size_t n) { return MeanSquare(v, n); });
+                [](double const* v, std::size_t n) {
+                    return MesMean(SumOf(v, n, MesSquare), static_cast<double>(n));
+                });
 }
 
 void AlphaEcartGrain(double const* image, double* out, int width, int height, int /*nres*/,
@@ -216,7 +200,7 @@ void AlphaMinGrain(double const* image, double* out, int width, int height, int 
                 [](double const* v, std::size_t n) {
                     double least = v[0];
                     for (std::size_t i = 0; i < n; ++i)
-                        if (v[i] > minFloor && v[i] < least) least = v[i];
+                        if (v[i] > MesMinFloor && v[i] < least) least = v[i];
                     return least;
                 });
 }
@@ -251,7 +235,8 @@ void AlphaRIsoGrain(double const* image, double* out, int width, int height, int
                     double const m = Mean(v, n);
                     double squares = 0.0;
                     for (std::size_t i = 0; i < n; ++i) squares += (v[i] - m) * (v[i] - m);
-                    double const tolerance = std::sqrt(squares / static_cast<double>(n)) * param;
+                    double const tolerance =
+                        MesRIsoTolerance(squares, static_cast<double>(n), param);
                     std::size_t close = 0;
                     for (std::size_t i = 0; i < n; ++i)
                         if (std::fabs(v[i] - m) < tolerance) ++close;
@@ -263,10 +248,8 @@ void AlphaAsymGrain(double const* image, double* out, int width, int height, int
                     int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
                 [](double const* v, std::size_t n) {
-                    double const m2 = MeanSquare(v, n);
-                    double cubes = 0.0;
-                    for (std::size_t i = 0; i < n; ++i) cubes += v[i] * (v[i] * v[i]);
-                    return (cubes / static_cast<double>(n)) / std::pow(m2, 1.5);
+                    return MesAsym(SumOf(v, n, MesSquare), SumOf(v, n, MesCube),
+                                   static_cast<double>(n));
                 });
 }
 
@@ -274,10 +257,8 @@ void AlphaAplaGrain(double const* image, double* out, int width, int height, int
                     int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
                 [](double const* v, std::size_t n) {
-                    double const m2 = MeanSquare(v, n);
-                    double fourths = 0.0;
-                    for (std::size_t i = 0; i < n; ++i) fourths += v[i] * (v[i] * v[i] * v[i]);
-                    return (fourths / static_cast<double>(n)) / (m2 * m2) - 3.0;
+                    return MesAplat(SumOf(v, n, MesSquare), SumOf(v, n, MesFourth),
+                                    static_cast<double>(n));
                 });
 }
 
@@ -285,8 +266,7 @@ void AlphaContGrain(double const* image, double* out, int width, int height, int
                     int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
                 [](double const* v, std::size_t n) {
-                    double const m = Mean(v, n);
-                    return MeanSquare(v, n) / (m * m);
+                    return MesContrast(Sum(v, n), SumOf(v, n, MesSquare), static_cast<double>(n));
                 });
 }
 
@@ -294,9 +274,10 @@ void AlphaLognormGrain(double const* image, double* out, int width, int height, 
                        int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
                 [](double const* v, std::size_t n) {
-                    double const m = Mean(v, n);
-                    if (!(m > 0.0)) return 0.0;
-                    return LogSum(v, n) / static_cast<double>(n) - std::log(m);
+                    // No logarithm of the values unless the mean is above 0.
+                    double const values = Sum(v, n);
+                    if (!(MesMean(values, static_cast<double>(n)) > 0.0)) return 0.0;
+                    return MesLognorm(values, SumOf(v, n, MesLogOf), static_cast<double>(n));
                 });
 }
 
@@ -304,14 +285,8 @@ void AlphaVarlogGrain(double const* image, double* out, int width, int height, i
                       int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
                 [](double const* v, std::size_t n) {
-                    double const meanLog = LogSum(v, n) / static_cast<double>(n);
-                    double squares = 0.0;
-                    for (std::size_t i = 0; i < n; ++i)
-                        if (v[i] > 0.0) {
-                            double const l = std::log(v[i]);
-                            squares += l * l;
-                        }
-                    return squares / static_cast<double>(n) - meanLog * meanLog;
+                    return MesVarlog(SumOf(v, n, MesLogOf), SumOf(v, n, MesLogSquare),
+                                     static_cast<double>(n));
                 });
 }
 
@@ -319,8 +294,7 @@ void AlphaRhoGrain(double const* image, double* out, int width, int height, int 
                    int radius, int cellw, int cellh, int stepx, int stepy) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
                 [](double const* v, std::size_t n) {
-                    double const m = Mean(v, n);
-                    return m / std::exp(LogSum(v, n) / static_cast<double>(n));
+                    return MesRho(Sum(v, n), SumOf(v, n, MesLogOf), static_cast<double>(n));
                 });
 }
 
@@ -328,12 +302,12 @@ void AlphaPowGrain(double const* image, double* out, int width, int height, int 
                    int radius, int cellw, int cellh, int stepx, int stepy, double param) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
                 [param](double const* v, std::size_t n) {
-                    double const m = Mean(v, n);
-                    if (!(m > 0.0)) return 1.0;
-                    double powers = 0.0;
-                    for (std::size_t i = 0; i < n; ++i)
-                        if (v[i] > 0.0) powers += std::pow(v[i], param);
-                    return (powers / static_cast<double>(n)) / std::pow(m, param);
+                    // No power of the values unless the mean is above 0.
+                    double const values = Sum(v, n);
+                    if (!(MesMean(values, static_cast<double>(n)) > 0.0)) return 1.0;
+                    double const powers =
+                        SumOf(v, n, [param](double x) { return MesPowerOf(x, param); });
+                    return MesPow(values, powers, static_cast<double>(n), param);
                 });
 }
 
@@ -341,11 +315,10 @@ void AlphaLogpowGrain(double const* image, double* out, int width, int height, i
                       int radius, int cellw, int cellh, int stepx, int stepy, double param) {
     ScanCentred(image, out, width, height, radius, cellw, cellh, stepx, stepy,
                 [param](double const* v, std::size_t n) {
-                    double const meanLog = LogSum(v, n) / static_cast<double>(n);
-                    double powers = 0.0;
-                    for (std::size_t i = 0; i < n; ++i)
-                        if (v[i] > 0.0) powers += std::pow(std::log(v[i]), param);
-                    return powers / static_cast<double>(n) - std::pow(meanLog, param);
+                    double const logPowers =
+                        SumOf(v, n, [param](double x) { return MesLogPowerOf(x, param); });
+                    return MesLogpow(SumOf(v, n, MesLogOf), logPowers, static_cast<double>(n),
+                                     param);
                 });
 }
 
@@ -395,71 +368,70 @@ void AlphaNormDiffMaxGrain(double const* image, double* out, int width, int heig
 
 void RunMes(int measure, double const* image, double* out, int width, int height, int nres,
             int radius, int cellw, int cellh, int stepx, int stepy, double param) {
-    switch (measure) {
-    case 0:
+    if (!MesValid(measure)) return;
+    switch (static_cast<Measure>(measure)) {
+    case Measure::sum:
         AlphaMoyGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 1:
+    case Measure::var:
         AlphaVarGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 2:
+    case Measure::ecart:
         AlphaEcartGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 3:
+    case Measure::min:
         AlphaMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 4:
+    case Measure::max:
         AlphaMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 5:
+    case Measure::iso:
         AlphaIsoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param);
         return;
-    case 6:
+    case Measure::riso:
         AlphaRIsoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param);
         return;
-    case 7:
+    case Measure::asym:
         AlphaAsymGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 8:
+    case Measure::aplat:
         AlphaAplaGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 9:
+    case Measure::contrast:
         AlphaContGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 10:
+    case Measure::lognorm:
         AlphaLognormGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 11:
+    case Measure::varlog:
         AlphaVarlogGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 12:
+    case Measure::rho:
         AlphaRhoGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 13:
+    case Measure::pow:
         AlphaPowGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param);
         return;
-    case 14:
+    case Measure::logpow:
         AlphaLogpowGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy, param);
         return;
-    case 15:
+    case Measure::frontmax:
         AlphaFrontMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 16:
+    case Measure::frontmin:
         AlphaFrontMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 17:
+    case Measure::diffh:
         AlphaNormDiffHoriGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 18:
+    case Measure::diffv:
         AlphaNormDiffVertGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 19:
+    case Measure::diffmin:
         AlphaNormDiffMinGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
         return;
-    case 20:
+    case Measure::diffmax:
         AlphaNormDiffMaxGrain(image, out, width, height, nres, radius, cellw, cellh, stepx, stepy);
-        return;
-    default:
         return;
     }
 }

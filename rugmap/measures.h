@@ -51,8 +51,50 @@
 
 // --- registry -------------------------------------------------------------
 
+// The grain measures by name; the numbers are the measure numbers a host
+// passes (GetMes), so they never change.
+enum class Measure : int {
+    sum = 0, var = 1, ecart = 2, min = 3, max = 4, iso = 5, riso = 6,
+    asym = 7, aplat = 8, contrast = 9, lognorm = 10, varlog = 11, rho = 12,
+    pow = 13, logpow = 14,
+    frontmax = 15, frontmin = 16, diffh = 17, diffv = 18, diffmin = 19, diffmax = 20,
+};
+
 // Number of grain measures; measure numbers run from 0 to MeasureCount - 1.
 constexpr int MeasureCount = 21;
+
+// The measure number of a measure, as a host passes it.
+constexpr int MesId(Measure measure) { return static_cast<int>(measure); }
+
+// True for a measure number that names a measure, 0 ... 20.
+constexpr bool MesValid(int measure) { return measure >= 0 && measure < MeasureCount; }
+
+// The names, indexed by measure number.
+constexpr char const* MeasureNames[MeasureCount] = {
+    "sum",    "var",      "ecart",    "min",   "max",   "iso",     "riso",
+    "asym",   "aplat",    "contrast", "lognorm", "varlog", "rho",   "pow",
+    "logpow", "frontmax", "frontmin", "diffh", "diffv", "diffmin", "diffmax"};
+
+constexpr bool MesSameText(char const* a, char const* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+constexpr bool MesNamed(Measure measure, char const* name) {
+    return MesSameText(MeasureNames[MesId(measure)], name);
+}
+static_assert(MesNamed(Measure::sum, "sum") && MesNamed(Measure::var, "var") &&
+              MesNamed(Measure::ecart, "ecart") && MesNamed(Measure::min, "min") &&
+              MesNamed(Measure::max, "max") && MesNamed(Measure::iso, "iso") &&
+              MesNamed(Measure::riso, "riso") && MesNamed(Measure::asym, "asym") &&
+              MesNamed(Measure::aplat, "aplat") && MesNamed(Measure::contrast, "contrast") &&
+              MesNamed(Measure::lognorm, "lognorm") && MesNamed(Measure::varlog, "varlog") &&
+              MesNamed(Measure::rho, "rho") && MesNamed(Measure::pow, "pow") &&
+              MesNamed(Measure::logpow, "logpow") && MesNamed(Measure::frontmax, "frontmax") &&
+              MesNamed(Measure::frontmin, "frontmin") && MesNamed(Measure::diffh, "diffh") &&
+              MesNamed(Measure::diffv, "diffv") && MesNamed(Measure::diffmin, "diffmin") &&
+              MesNamed(Measure::diffmax, "diffmax"),
+              "measure numbers and names disagree");
+static_assert(MesId(Measure::diffmax) == MeasureCount - 1, "a measure without a name");
 
 // The measure number of a zero-terminated name, compared byte for byte with
 // "sum", "var", "ecart", "min", "max", "iso", "riso", "asym", "aplat",
@@ -65,8 +107,87 @@ int GetMes(char const* name);
 // The name of a measure number, or nullptr outside 0 ... 20.
 char const* MesName(int measure);
 
-// True for the six measures of split grains (15 ... 20).
-bool MesUsesSplitGrain(int measure);
+// True for the six measures of split grains ("frontmax" ... "diffmax").
+constexpr bool MesUsesSplitGrain(Measure measure) {
+    switch (measure) {
+    case Measure::sum: case Measure::var: case Measure::ecart: case Measure::min:
+    case Measure::max: case Measure::iso: case Measure::riso: case Measure::asym:
+    case Measure::aplat: case Measure::contrast: case Measure::lognorm:
+    case Measure::varlog: case Measure::rho: case Measure::pow: case Measure::logpow:
+        return false;
+    case Measure::frontmax: case Measure::frontmin: case Measure::diffh:
+    case Measure::diffv: case Measure::diffmin: case Measure::diffmax:
+        return true;
+    }
+    return false;
+}
+// The same for a measure number; false outside 0 ... 20.
+constexpr bool MesUsesSplitGrain(int measure) {
+    return MesValid(measure) && MesUsesSplitGrain(static_cast<Measure>(measure));
+}
+
+// --- formulas -------------------------------------------------------------
+//
+// The per-grain functions below and the multi-radius engine (engine.h) take
+// every value from these, so both round alike.
+
+// Threshold at or below which "min" ignores a value.
+constexpr double MesMinFloor = 1e-7;
+
+// Per-value quantities whose grain sums the centred measures use. Where a
+// sum skips a value (logarithms and powers of values not above 0) the
+// quantity is 0.0, which leaves any sum unchanged.
+inline double MesSquare(double v) { return v * v; }
+inline double MesCube(double v) { return v * (v * v); }
+inline double MesFourth(double v) { return v * (v * v * v); }
+inline double MesLogOf(double v) { return v > 0.0 ? std::log(v) : 0.0; }
+inline double MesLogSquare(double v) {
+    if (!(v > 0.0)) return 0.0;
+    double const l = std::log(v);
+    return l * l;
+}
+inline double MesPowerOf(double v, double param) { return v > 0.0 ? std::pow(v, param) : 0.0; }
+inline double MesLogPowerOf(double v, double param) {
+    return v > 0.0 ? std::pow(std::log(v), param) : 0.0;
+}
+
+// The centred measures from the sums of their quantities over a grain of n
+// values (n as a double).
+// "sum" from the sum of values, "var" from the sum of squares.
+inline double MesMean(double sum, double n) { return sum / n; }
+inline double MesAsym(double squares, double cubes, double n) {
+    return (cubes / n) / std::pow(squares / n, 1.5);
+}
+inline double MesAplat(double squares, double fourths, double n) {
+    double const m2 = squares / n;
+    return (fourths / n) / (m2 * m2) - 3.0;
+}
+inline double MesContrast(double values, double squares, double n) {
+    double const m = values / n;
+    return (squares / n) / (m * m);
+}
+inline double MesLognorm(double values, double logs, double n) {
+    double const m = values / n;
+    return m > 0.0 ? logs / n - std::log(m) : 0.0;
+}
+inline double MesVarlog(double logs, double logSquares, double n) {
+    double const meanLog = logs / n;
+    return logSquares / n - meanLog * meanLog;
+}
+inline double MesRho(double values, double logs, double n) {
+    return (values / n) / std::exp(logs / n);
+}
+inline double MesPow(double values, double powers, double n, double param) {
+    double const m = values / n;
+    return m > 0.0 ? (powers / n) / std::pow(m, param) : 1.0;
+}
+inline double MesLogpow(double logs, double logPowers, double n, double param) {
+    return logPowers / n - std::pow(logs / n, param);
+}
+// "riso"'s tolerance from the sum of squared deviations from the mean.
+inline double MesRIsoTolerance(double squaredDeviations, double n, double param) {
+    return std::sqrt(squaredDeviations / n) * param;
+}
 
 // The split grains' values from the means of their halves, for the
 // per-grain functions and the multi-radius engine alike. Larger and smaller

@@ -31,7 +31,7 @@ std::vector<double> Planes(std::size_t planes, std::size_t npix) {
 }
 
 // Fills plane k of `planes` with the measure at radius k, k = 0 ... nres.
-void Measure(int measure, double const* image, int width, int height, int nres,
+void MeasurePlanes(int measure, double const* image, int width, int height, int nres,
              std::vector<double>& planes, std::size_t npix) {
     for (int k = 0; k <= nres; ++k)
         RunMes(measure, image, planes.data() + static_cast<std::size_t>(k) * npix, width, height,
@@ -124,8 +124,8 @@ void RegularityMap(double const* image, double const* refimage, int width, int h
     if (refimage) refPlanes = Planes(radii, npix);
     {
         WindowScope const window(nres);
-        Measure(measure, image, width, height, nres, planes, npix);
-        if (refimage) Measure(refmeasure, refimage, width, height, nres, refPlanes, npix);
+        MeasurePlanes(measure, image, width, height, nres, planes, npix);
+        if (refimage) MeasurePlanes(refmeasure, refimage, width, height, nres, refPlanes, npix);
     }
     if (refimage)
         FitReference(planes, refPlanes, npix, nres, exponents);

@@ -22,7 +22,10 @@ TEST(GetMes, NamesInNumberOrder) {
                                  "lognorm",  "varlog",  "rho",    "pow",      "logpow",
                                  "frontmax", "frontmin", "diffh", "diffv",    "diffmin",
                                  "diffmax"};
-    for (int i = 0; i < 21; ++i) EXPECT_EQ(GetMes(names[i]), i) << names[i];
+    static_assert(sizeof names / sizeof names[0] == MeasureCount, "a name missing");
+    for (int i = 0; i < MeasureCount; ++i) EXPECT_EQ(GetMes(names[i]), i) << names[i];
+    EXPECT_EQ(GetMes("diffmax"), MesId(Measure::diffmax));
+    EXPECT_EQ(GetMes("sum"), MesId(Measure::sum));
 }
 
 TEST(GetMes, OnlyExactNamesMatch) {
@@ -282,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunMes, UnknownNumbersWriteNothing) {
     std::vector<double> image(25, 1.0), out(25, untouched);
-    for (int measure : {-1, 21, 1000}) {
+    for (int measure : {-1, MeasureCount, 1000}) {
         RunMes(measure, image.data(), out.data(), 5, 5, 1, 0, 1, 1, 1, 1, 2.0);
         for (double v : out) EXPECT_EQ(v, untouched) << "measure " << measure;
     }
