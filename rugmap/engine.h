@@ -55,20 +55,36 @@
 // Memory and threads
 //   Rows are processed in bands, and each band in column tiles of a few
 //   hundred columns; a tile holds its rows and columns with the halo that
-//   the largest grain needs (nres above, below and on either side, one more
-//   for split grains) and a few arrays of its size, about 1.5 MB per thread
-//   so that it stays near the core across the radii. Tiles are shared out
-//   among threads; every value is computed by one thread with the same
+//   the largest grain needs (RugmapHalo below: nres on either side, one
+//   more for split grains; nres + 1 rows above and nres below) and a few
+//   arrays of its size, about 1.5 MB per thread so that it stays near the
+//   core across the radii. Tiles are shared out among the threads the
+//   caller asks for; every value is computed by one thread with the same
 //   arithmetic whatever the band size, the tiles or the number of threads,
 //   so the result depends on none of them.
+//
+// Where it is
+//   engine.cpp          the two entry points, the halo, the band driver
+//   band_measure.*      one measure over one band: growth and finishing
+//   recipes.*           which quantities a measure grows and how
+//   row_kernels.*       the vectorised row loops
+//   radius_fit.*        the fit's running sums and exponents
+//   band_threads.*      bands, tiles and threads
+//   measures.h          the measures' formulas, shared with the per-grain
+//                       definition
 #ifndef RUGMAP_ENGINE_H
 #define RUGMAP_ENGINE_H
 
 #include <cstddef>
+#include <cstdint>
 
 // Tuning of one engine call; the defaults suit the host call.
 struct EngineOptions {
-    int threads = 0;   // worker threads; 0: one per core
+    // Threads that compute, the calling one included: 1 runs everything on
+    // the calling thread and starts none; 0 (or less): one per core, at
+    // most 64. Fewer start when there are fewer bands, or when the system
+    // has no more to give.
+    int threads = 0;
     int bandRows = 0;  // output rows per band; 0: chosen from the image width
 };
 
@@ -81,9 +97,10 @@ struct EngineOptions {
 // refimage   nullptr for plain mode; otherwise the reference image, same
 //            size and strides.
 // width, height  image size (0 or more; an empty image writes nothing).
-// measure, refmeasure  measure numbers 0 ... 20 (measures.h); refmeasure is
-//            read in reference mode only. A number outside 0 ... 20 measures
-//            nothing, its planes being 0 everywhere.
+// measure, refmeasure  measure numbers 0 ... 20 (MesId(Measure::...),
+//            measures.h); refmeasure is read in reference mode only. A
+//            number outside 0 ... 20 measures nothing, its planes being 0
+//            everywhere, so the map is 0 everywhere.
 // nres       radii 0 ... nres (a negative value counts as 0).
 // exponents  the exponent of pixel (y, x) goes to
 //            exponents[y * outRowStride + x * outColStride]; every pixel's
@@ -96,7 +113,8 @@ struct EngineOptions {
 // the reference measure gives 0, one of the measure NaN.
 //
 // Throws std::bad_alloc when the band storage cannot be had; exponents may
-// then be partly written.
+// then be partly written. Every thread started has ended when it returns or
+// throws.
 void MultiRadiusMap(double const* image, double const* refimage, int width, int height,
                     std::ptrdiff_t rowStride, std::ptrdiff_t colStride, int measure,
                     int refmeasure, int nres, double* exponents, std::ptrdiff_t outRowStride,
@@ -108,5 +126,21 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
 // fit in the image: the planes P_k of the definition, for comparing them.
 void MultiRadiusPlanes(int measure, double const* image, int width, int height, int nres,
                        double* planes, EngineOptions options = EngineOptions());
+
+// The halo: how many pixels of context, on each side, the exponent of a
+// pixel depends on for a measure at a given nres. nres for the centred
+// grains, nres + 1 for the split grains ("frontmax" ... "diffmax"), 0 for
+// a number outside 0 ... 20 (a map of zeros); a negative nres counts as 0.
+// In reference mode the halo is the larger of the two measures', which the
+// three-argument form gives.
+//
+// A map computed in pieces: for an output window (rows y0 ... y1-1,
+// columns x0 ... x1-1), map the input window widened by the halo on each
+// side and clipped to the image (never padded: a pixel whose grains would
+// cross the image's edge is 0 in the whole map, and only the edge itself
+// can say so), then keep the output window's part. It is the whole map's,
+// bit for bit.
+std::int64_t RugmapHalo(int measure, int nres);
+std::int64_t RugmapHalo(int measure, int refmeasure, int nres);
 
 #endif

@@ -1,15 +1,22 @@
 #include "rugmap/engine.h"
 
+#include "rugmap/band_threads.h"
 #include "rugmap/measures.h"
 #include "rugmap/regularity_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,7 +159,9 @@ TEST(EnginePlanes, IntegerImagesGiveTheDefinitionsPlanesBitForBit) {
     int const nres = 5;
     std::size_t const npix = im.values.size();
     for (int measure = 0; measure < MeasureCount; ++measure) {
-        bool const logs = (measure >= 10 && measure <= 12) || measure == 14;
+        Measure const m = static_cast<Measure>(measure);
+        bool const logs = m == Measure::lognorm || m == Measure::varlog || m == Measure::rho ||
+                          m == Measure::logpow;
         std::vector<double> want((nres + 1) * npix, 0.0), got((nres + 1) * npix, -1.0);
         InitWin(nres, 1, 1);
         for (int k = 0; k <= nres; ++k)
@@ -180,7 +189,9 @@ TEST(EnginePlanes, IntegerImagesGiveTheDefinitionsPlanesBitForBit) {
 TEST(EngineMap, ResultDoesNotDependOnThreadsOrBands) {
     Image const im = MixedImage(41, 35, 11, true);
     Image const ref = MixedImage(41, 35, 12, false);
-    for (int measure : {0, 2, 3, 10, 15, 19}) {
+    for (Measure m : {Measure::sum, Measure::ecart, Measure::min, Measure::lognorm,
+                      Measure::frontmax, Measure::diffmin}) {
+        int const measure = MesId(m);
         for (Image const* r : {static_cast<Image const*>(nullptr), &ref}) {
             std::vector<double> const one = EngineMap(im, r, measure, 6, 4, EngineOptions{1, 0});
             for (EngineOptions o : {EngineOptions{2, 0}, EngineOptions{3, 1}, EngineOptions{2, 7}}) {
@@ -204,17 +215,70 @@ TEST(EngineMap, StridesReadAndWriteColumnMajorMatrices) {
             colImage[x * im.height + y] = im.values[y * im.width + x];
             colRef[x * im.height + y] = ref.values[y * im.width + x];
         }
-    for (int measure : {1, 17}) {
-        std::vector<double> const rowMajor = EngineMap(im, &ref, measure, 0, 2, EngineOptions());
+    for (int measure : {MesId(Measure::var), MesId(Measure::diffh)}) {
+        std::vector<double> const rowMajor =
+            EngineMap(im, &ref, measure, MesId(Measure::sum), 2, EngineOptions());
         std::vector<double> col(im.values.size(), -777.0);
         MultiRadiusMap(colImage.data(), colRef.data(), im.width, im.height, 1, im.height,
-                       measure, 0, 2, col.data(), 1, im.height);
+                       measure, MesId(Measure::sum), 2, col.data(), 1, im.height);
         for (int y = 0; y < im.height; ++y)
             for (int x = 0; x < im.width; ++x)
                 EXPECT_EQ(0, std::memcmp(&col[x * im.height + y], &rowMajor[y * im.width + x],
                                          sizeof(double)))
                     << y << ',' << x;
     }
+}
+
+// A caller asking for one thread gets the calling thread alone; with more,
+// every band is done once, by at most that many threads.
+TEST(BandThreads, TheThreadsAskedForDoEveryBandOnce) {
+    EXPECT_EQ(rugmap_engine::ThreadCount(EngineOptions{1, 0}), 1);
+    EXPECT_EQ(rugmap_engine::ThreadCount(EngineOptions{5, 0}), 5);
+    EXPECT_GE(rugmap_engine::ThreadCount(EngineOptions{0, 0}), 1);
+    std::thread::id const caller = std::this_thread::get_id();
+    for (int threads : {1, 3}) {
+        std::mutex lock;
+        std::vector<int> done(10 * 3, 0);
+        std::vector<std::thread::id> seen;
+        bool ok = true;
+        rugmap_engine::ForBands(5, 102, 10, 3, threads, [&](int thread, int y0, int y1,
+                                                             rugmap_engine::Index tile) {
+            std::lock_guard<std::mutex> guard(lock);
+            ok = ok && thread >= 0 && thread < threads && (y0 - 5) % 10 == 0 &&
+                 y1 == std::min(102, y0 + 10);
+            ++done[static_cast<std::size_t>((y0 - 5) / 10 * 3 + tile)];
+            if (std::find(seen.begin(), seen.end(), std::this_thread::get_id()) == seen.end())
+                seen.push_back(std::this_thread::get_id());
+        });
+        EXPECT_TRUE(ok) << threads;
+        EXPECT_TRUE(std::all_of(done.begin(), done.end(), [](int n) { return n == 1; })) << threads;
+        EXPECT_LE(seen.size(), static_cast<std::size_t>(threads));
+        if (threads == 1) {
+            EXPECT_TRUE(seen.size() == 1 && seen[0] == caller);
+        }
+    }
+}
+
+// A failure in one band stops the bands not yet begun, and reaches the
+// caller only once every helper has ended: no band runs after ForBands
+// returns.
+TEST(BandThreads, AFailureReachesTheCallerAfterEveryHelperEnds) {
+    std::atomic<int> running{0}, started{0};
+    auto body = [&](int, int y0, int, rugmap_engine::Index) {
+        ++running;
+        ++started;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --running;
+        if (y0 == 3) throw std::runtime_error("band 3");
+    };
+    try {
+        rugmap_engine::ForBands(0, 400, 1, 1, 4, body);
+        ADD_FAILURE() << "no exception";
+    } catch (std::runtime_error const& e) {
+        EXPECT_STREQ(e.what(), "band 3");
+    }
+    EXPECT_EQ(running.load(), 0);
+    EXPECT_LT(started.load(), 400);
 }
 
 }  // namespace
