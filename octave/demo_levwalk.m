@@ -1,20 +1,22 @@
-## -*- texinfo -*-
-## @deftypefn  {} {} demo_levwalk ()
-## @deftypefnx {} {} demo_levwalk (@var{outdir})
-## Show levwalk: stable random walks for three stability indices, and the
-## increments of alpha = 1.5 against their exact density.
-##
-## The density of the symmetric stable law of index alpha and scale 1 is
-## (1/pi) * integral from 0 to Inf of exp(-t^alpha) cos(t x) dt; it is
-## computed here by quadrature, independently of the plug-in. The demo checks
-## that the histogram of a million increments follows it (largest gap below
-## 0.01) and that the share of increments beyond 5 in absolute value, about
-## 3.6 % where a normal law has almost none, is within 5 % of the exact
-## share; it raises an error when either check fails. The picture is saved
-## as levwalk_walks.png in @var{outdir} (default "output").
-## @end deftypefn
-
 function demo_levwalk (outdir = "output")
+% DEMO_LEVWALK  Stable random walks, and levwalk increments against their exact density.
+%
+%   demo_levwalk ()
+%   demo_levwalk (OUTDIR)
+%
+%   Draws walks for three stability indices with a seed, and a million
+%   increments of alpha = 1.5 against their exact density.
+%
+%   The density of the symmetric stable law of index alpha and scale 1
+%   is (1/pi) * integral from 0 to Inf of exp(-t^alpha) cos(t x) dt; it
+%   is computed here by quadrature, independently of the plug-in.  The
+%   demo checks that the histogram of a million increments follows it
+%   (largest gap below 0.01) and that the share of increments beyond 5
+%   in absolute value, about 3.6 % where a normal law has almost none,
+%   is within 5 % of the exact share; it raises an error when either
+%   check fails.  The picture is saved as levwalk_walks.png in OUTDIR
+%   (default "output").
+
   if (! exist (outdir, "dir"))
     mkdir (outdir);
   endif
@@ -25,7 +27,7 @@ function demo_levwalk (outdir = "output")
   set (f, "defaultaxesfontsize", 9, "defaulttextfontsize", 9);
   for k = 1:numel (alphas)
     subplot (2, 2, k);
-    w = levwalk (alphas(k), 0, 0, 1, n, k);   # seeded: the same picture every run
+    w = levwalk (alphas(k), 0, 0, 1, n, k);   % seeded: the same picture every run
     plot (0:n, w, "linewidth", 1);
     title (sprintf ("%s, \\beta = 0, \\sigma = 1", names{k}));
     if (k == 3)
@@ -36,7 +38,7 @@ function demo_levwalk (outdir = "output")
             alphas(k), w(end), max (abs (diff (w))));
   endfor
 
-  ## A million increments of alpha = 1.5 against the exact stable density.
+  % A million increments of alpha = 1.5 against the exact stable density.
   alpha = 1.5;
   [~, dx] = levwalk (alpha, 0, 0, 1, 1e6, 2026);
   density = @(x) quadgk (@(t) exp (-t.^alpha) .* cos (t * x), 0, Inf) / pi;

@@ -1,34 +1,38 @@
-## demo_rugmap (outdir)
-## Reads a known, varying Hoelder exponent back with rugmap, and shows how
-## far the map of a random field scatters around its exponent. Saves one
-## picture, OUTDIR/rugmap_cusps.png (OUTDIR defaults to "output"), prints
-## what it measured, and raises an error if the exponent read on the cusp
-## lines is more than 0.05 away from the true one at any pixel.
-##
-## Cusp lines (256 x 256). Every 64 columns the field has a vertical line of
-## odd cusps, about 10 + sign(u) |u|^h with u the distance across the line,
-## whose exponent h grows from 0.1 at the top row to 0.9 at the bottom row;
-## between the lines the field is smooth. Each pixel holds the field's mean
-## over its own width, as a sensor integrates light: for a pure power the
-## left and right half means of the split grain centred on the cusp (the
-## grain of the pixel right of the line) then differ by a constant times
-## (k+1)^h at radius k, from k = 0 on. The field is mapped with "diffmax"
-## (which is "diffh" on these lines, and takes either direction in the
-## random field) in reference mode against the ramp 1 + x + y under the same
-## measure, whose value grows exactly as k+1, over radii 0 to 5; so the map
-## reads h itself on the lines, up to the slight bend of the profile away
-## from the cusp. Plain mode fits against the grain side 2k+1 instead and
-## reads about a(5) h, a(5) = 0.75 being the slope of ln(k+1) on ln(2k+1)
-## for k = 0..5 (printed and drawn for comparison). The smooth parts of the
-## field read about 1.
-##
-## Random field. Three horizontal bands of a fractional Brownian surface
-## (Fourier synthesis, one white noise for the three) with H = 0.2, 0.5 and
-## 0.8, mapped the same way. Single pixels scatter widely (quartile ranges
-## of 0.4 to 0.65) and the band medians fall a little short of H, most at
-## H = 0.2 (by about 0.06); the demo prints and plots each band's median
-## and quartiles against H, and checks nothing on them.
 function demo_rugmap (outdir = "output")
+% DEMO_RUGMAP  Read a known, varying Hoelder exponent back with rugmap.
+%
+%   demo_rugmap (OUTDIR)
+%
+%   Also shows how far the map of a random field scatters around its
+%   exponent. Saves one picture, OUTDIR/rugmap_cusps.png (OUTDIR defaults
+%   to "output"), prints what it measured, and raises an error if the exponent
+%   read on the cusp lines is more than 0.05 away from the true one at any
+%   pixel.
+%
+%   Cusp lines (256 x 256). Every 64 columns the field has a vertical line of
+%   odd cusps, about 10 + sign(u) |u|^h with u the distance across the line,
+%   whose exponent h grows from 0.1 at the top row to 0.9 at the bottom row;
+%   between the lines the field is smooth. Each pixel holds the field's mean
+%   over its own width, as a sensor integrates light: for a pure power the
+%   left and right half means of the split grain centred on the cusp (the
+%   grain of the pixel right of the line) then differ by a constant times
+%   (k+1)^h at radius k, from k = 0 on. The field is mapped with "diffmax"
+%   (which is "diffh" on these lines, and takes either direction in the
+%   random field) in reference mode against the ramp 1 + x + y under the same
+%   measure, whose value grows exactly as k+1, over radii 0 to 5; so the map
+%   reads h itself on the lines, up to the slight bend of the profile away
+%   from the cusp. Plain mode fits against the grain side 2k+1 instead and
+%   reads about a(5) h, a(5) = 0.75 being the slope of ln(k+1) on ln(2k+1)
+%   for k = 0..5 (printed and drawn for comparison). The smooth parts of the
+%   field read about 1.
+%
+%   Random field. Three horizontal bands of a fractional Brownian surface
+%   (Fourier synthesis, one white noise for the three) with H = 0.2, 0.5 and
+%   0.8, mapped the same way. Single pixels scatter widely (quartile ranges
+%   of 0.4 to 0.65) and the band medians fall a little short of H, most at
+%   H = 0.2 (by about 0.06); the demo prints and plots each band's median
+%   and quartiles against H, and checks nothing on them.
+
   if (! exist (outdir, "dir"))
     mkdir (outdir);
   endif
@@ -39,10 +43,10 @@ function demo_rugmap (outdir = "output")
   [x, y] = meshgrid (0:n-1, 0:n-1);
   ramp = 1 + x + y;
 
-  ## Pixel x covers [x, x+1]. The profile cos(pi u/P) sign(s) |s|^h with
-  ## s = sin(pi u/P) has odd cusps of exponent h where s = 0 and is smooth
-  ## elsewhere; its antiderivative |s|^(h+1) P / (pi (h+1)) gives the
-  ## pixel means exactly.
+  % Pixel x covers [x, x+1]. The profile cos(pi u/P) sign(s) |s|^h with
+  % s = sin(pi u/P) has odd cusps of exponent h where s = 0 and is smooth
+  % elsewhere; its antiderivative |s|^(h+1) P / (pi (h+1)) gives the
+  % pixel means exactly.
   h = 0.1 + 0.8 * y / (n - 1);
   antiderivative = @(u) abs (sin (pi * u / period)) .^ (h + 1) ...
                         * period ./ (pi * (h + 1));
@@ -54,8 +58,8 @@ function demo_rugmap (outdir = "output")
           n, n, measure, nres, toc);
   plain = rugmap (field, measure, nres);
 
-  ## The cusp between columns mP-1 and mP is read at column mP (index mP+1);
-  ## split grains of radius nres are complete on rows nres+1 to n-nres-2.
+  % The cusp between columns mP-1 and mP is read at column mP (index mP+1);
+  % split grains of radius nres are complete on rows nres+1 to n-nres-2.
   lines = period:period:n-nres-2;
   rows = nres + 2:n - nres - 1;
   truth = h(rows, lines + 1);
@@ -80,7 +84,7 @@ function demo_rugmap (outdir = "output")
   printf ("smooth field half-way between the lines: median %.2f\n",
           median (smooth(:)));
 
-  ## Fractional Brownian bands: amplitude |f|^-(H+1) on one white noise.
+  % Fractional Brownian bands: amplitude |f|^-(H+1) on one white noise.
   H = [0.2 0.5 0.8];
   saved_state = randn ("state");
   randn ("state", 20);
@@ -154,8 +158,8 @@ function demo_rugmap (outdir = "output")
   endif
 endfunction
 
-## An image in the current panel, pixel (y, x) at row y and column x from 0,
-## with a colour bar; limits [] scale the colours to the data.
+% An image in the current panel, pixel (y, x) at row y and column x from 0,
+% with a colour bar; limits [] scale the colours to the data.
 function image_panel (values, limits, caption)
   [rows, cols] = size (values);
   if (isempty (limits))

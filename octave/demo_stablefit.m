@@ -1,22 +1,22 @@
-## -*- texinfo -*-
-## @deftypefn  {} {} demo_stablefit ()
-## @deftypefnx {} {} demo_stablefit (@var{outdir})
-## Show stablefit reading the law of samples whose law is known.
-##
-## Twenty seeded samples of 10,000 levwalk increments are drawn for each of
-## alpha = 0.8, 1.2, 1.5 and 1.9 (levwalk's beta = 0.5, sigma = 1, mu = 0),
-## their S1 parameters are worked out from the mapping given in
-## @code{help levwalk}, and each sample is fitted with stablefit. The picture
-## shows the estimates of alpha, beta and sigma against the truth, and one sample
-## of alpha = 1.2 as a histogram against the density of the fitted law
-## (computed here by quadrature of its characteristic function). The demo
-## checks that every alpha is read within 0.1 and the median error of each
-## law within 0.03, that beta is read within 0.15 and sigma within 5 % in
-## the median where alpha >= 1.2, and raises an error when a check fails.
-## The picture is saved as stablefit.png in @var{outdir} (default "output").
-## @end deftypefn
-
 function demo_stablefit (outdir = "output")
+% DEMO_STABLEFIT  Show stablefit reading back the law of samples whose law is known.
+%
+%   demo_stablefit ()
+%   demo_stablefit (OUTDIR)
+%
+%   Twenty seeded samples of 10,000 levwalk increments are drawn for
+%   each of alpha = 0.8, 1.2, 1.5 and 1.9 (levwalk's beta = 0.5, sigma
+%   = 1, mu = 0), their S1 parameters are worked out from the mapping
+%   given in 'help levwalk', and each sample is fitted with stablefit.
+%   The picture shows the estimates of alpha, beta and sigma against
+%   the truth, and one sample of alpha = 1.2 as a histogram against the
+%   density of the fitted law (computed here by quadrature of its
+%   characteristic function).  The demo checks that every alpha is read
+%   within 0.1 and the median error of each law within 0.03, that beta
+%   is read within 0.15 and sigma within 5 % in the median where alpha
+%   >= 1.2, and raises an error when a check fails.  The picture is
+%   saved as stablefit.png in OUTDIR (default "output").
+
   if (! exist (outdir, "dir"))
     mkdir (outdir);
   endif
@@ -92,16 +92,16 @@ function demo_stablefit (outdir = "output")
   endif
 endfunction
 
-## The S1 skewness and scale of levwalk's law with index alpha, skewness
-## beta and scale sigma (alpha ~= 1), as help levwalk gives them.
+% The S1 skewness and scale of levwalk's law with index alpha, skewness
+% beta and scale sigma (alpha ~= 1), as help levwalk gives them.
 function [beta1, sigma1] = s1_of_levwalk (alpha, beta, sigma)
   theta = beta * (pi / 2) * (1 - abs (1 - alpha));
   beta1 = tan (theta) ./ tan (pi * alpha / 2);
   sigma1 = sigma * cos (theta) .^ (1 ./ alpha);
 endfunction
 
-## The density at x of S1(alpha, beta, sigma, mu), alpha ~= 1, from its
-## characteristic function exp(-(sigma t)^alpha (1 - i beta tan(pi alpha/2)) + i mu t).
+% The density at x of S1(alpha, beta, sigma, mu), alpha ~= 1, from its
+% characteristic function exp(-(sigma t)^alpha (1 - i beta tan(pi alpha/2)) + i mu t).
 function p = s1_density (x, alpha, beta, sigma, mu)
   phase = @(t) -(sigma * t) .^ alpha * (-beta * tan (pi * alpha / 2)) + mu * t - t * x;
   p = quadgk (@(t) exp (-(sigma * t) .^ alpha) .* cos (phase (t)), 0, Inf) / pi;

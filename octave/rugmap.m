@@ -223,3 +223,21 @@
 %!error <Input Reference image and input image must have the same dimensions> rugmap (ones (2, 3), 'sum', 1, ones (3, 2))
 %!error <The fifth parameter is the ref.measure, it must be a string> rugmap (ones (3), 'sum', 1, ones (3), 2)
 %!error <The reference measure name is not valid> rugmap (ones (3), 'sum', 1, ones (3), 'summ')
+
+%!demo
+%! % Odd cusps between columns 64 and 65 whose exponent grows from 0.1 at
+%! % the top row to 0.9 at the bottom, read with 'diffh' against a ramp at
+%! % the column right of the cusps; smooth parts read about 1.
+%! [x, y] = meshgrid (0:127);
+%! h = 0.1 + 0.8 * y / 127;
+%! img = 10 + sign (x - 63.5) .* abs ((x - 63.5) / 64) .^ h;
+%! map = rugmap (img, 'diffh', 5, 1 + x + y, 'diffh');
+%! rows = 7:122;
+%! clf;
+%! subplot (1, 2, 1);
+%! imagesc (map, [0 1.5]); axis image; colorbar;
+%! title ('rugmap (img, ''diffh'', 5, 1 + x + y, ''diffh'')');
+%! subplot (1, 2, 2);
+%! plot (h(rows, 1), map(rows, 65), 'o', [0 1], [0 1], 'k-');
+%! xlabel ('exponent of the cusp'); ylabel ('exponent read at column 65');
+%! axis ([0 1 0 1]);
