@@ -1,55 +1,54 @@
-## -*- texinfo -*-
-## @deftypefn  {} {@var{frontier} =} Frontiere (@var{cwt}, @var{freq}, @var{x}, @var{epsilon})
-## @deftypefnx {} {[@var{frontier}, @var{grid}] =} Frontiere (@dots{})
-## Steepest fall-off of a continuous wavelet transform around one position,
-## for each exponent of a fixed grid.
-##
-## @var{cwt} is a real transform of a signal of N samples: one row per
-## analysing frequency, one column per position. @var{freq} is a row or a
-## column holding the frequency of each row of @var{cwt} (the scale of row l
-## is s_l = 1/(N*freq(l))). @var{x} is the position of interest and
-## @var{epsilon} the half-width of the neighbourhood around it, both as
-## fractions of N: the neighbourhood is the columns a-m @dots{} a+m (from 0,
-## cut at the ends of the signal) with a = floor(N*x) and m = floor(N*epsilon).
-##
-## For each exponent h = 0, 0.02, @dots{}, 1.98 and each position j of the
-## neighbourhood, the log-moduli of the coefficients are normalised by the
-## power h + 1/2 of their scale, v_l = log|cwt(l,j)| - (h + 1/2)*log(s_l),
-## and fitted by least squares across the frequencies against the scaled
-## distance w_l = log(|j - a|/(s_l*N) + 1). The fall-off of j is minus that
-## slope.
-##
-## @var{frontier} (100-by-1) holds, for each exponent, the largest fall-off
-## over the neighbourhood. Zero coefficients drop out of the fits; a
-## degenerate fit (all w equal, as at j = a, or a single frequency) gives
-## nothing; an exponent for which nothing is left gives -1e64.
-## @var{grid} (100-by-1) is the exponent grid itself, 0:0.02:1.98.
-##
-## Any numeric class is accepted and read as doubles; a complex @var{freq}
-## contributes its real parts.
-##
-## Example:
-## @example
-## @group
-## N = 512; t = (0:N-1)'/N;
-## s = abs (t - 0.5) .^ 0.4;              # a cusp of exponent 0.4 at t = 0.5
-## freq = 2 .^ -(1:6)';                   # 6 dyadic frequencies
-## cwt = zeros (6, N);
-## for l = 1:6                            # Haar-like coefficients
-##   k = 1 / freq(l);
-##   cwt(l,:) = s' - circshift (s', [0 round(k)]);
-## endfor
-## [f, h] = Frontiere (cwt, freq, 0.5, 0.05);
-## plot (h, f)
-## @end group
-## @end example
-##
-## See @code{demo_frontiere} for a complete example with a plot.
-## @end deftypefn
+% Frontiere  Steepest fall-off of a wavelet transform around one position, for each exponent of a grid.
+%
+% frontier = Frontiere (cwt, freq, x, epsilon)
+% [frontier, grid] = Frontiere (cwt, freq, x, epsilon)
+%
+% cwt is a real transform of a signal of N samples: one row per analysing
+% frequency, one column per position; give the modulus of an analytic
+% transform, as morletcwt returns it. freq is a row or a column holding the
+% frequency of each row of cwt in cycles per sample (the scale of row l is
+% s_l = 1/(N*freq(l)) as a fraction of N). x is the position of interest
+% and epsilon the half-width of the neighbourhood around it, both as
+% fractions of N: the neighbourhood is the columns a-m ... a+m (from 0, cut
+% at the ends of the signal) with a = floor(N*x) and m = floor(N*epsilon).
+%
+% For each exponent h = 0, 0.02, ..., 1.98 and each position j of the
+% neighbourhood, the log-moduli of the coefficients are normalised by the
+% power h + 1/2 of their scale, v_l = log|cwt(l,j)| - (h + 1/2)*log(s_l),
+% and fitted by least squares across the frequencies against the scaled
+% distance w_l = log(|j - a|/(s_l*N) + 1). The fall-off of j is minus that
+% slope.
+%
+% frontier (100-by-1) holds, for each exponent, the largest fall-off over
+% the neighbourhood. Zero coefficients drop out of the fits; a degenerate
+% fit (all w equal, as at j = a, or a single frequency) gives nothing; an
+% exponent for which nothing is left gives -1e64. grid (100-by-1) is the
+% exponent grid itself, 0:0.02:1.98.
+%
+% The frontier falls as h grows, and where it crosses zero is the exponent
+% of the signal at x: with the modulus of morletcwt's transform and one
+% neighbour on each side (epsilon = 1.5/N) a cusp |t - x|^H crosses at
+% 0.37, 0.59 and 0.80 for H = 0.4, 0.6 and 0.8. exponentprofile finds
+% that crossing at every position by halving. A real wavelet (Mexican
+% hat, real Morlet) crosses far from it (a cusp of 0.4 near h = 1.5),
+% wider neighbourhoods move the crossing up, and coefficients normalised
+% by 1/scale instead of 1/sqrt(scale) move it down by 0.5: see
+% exponentprofile for the figures.
+%
+% Any numeric class is accepted and read as doubles; a complex freq
+% contributes its real parts.
+%
+% Example:
+%   N = 8192; t = (0:N-1)/N;
+%   [cwt, freq] = morletcwt (abs (t - 0.5) .^ 0.4);   % a cusp of exponent 0.4
+%   [f, h] = Frontiere (cwt, freq, 0.5, 1.5/N);
+%   plot (h, f)                                        % crosses zero near 0.37
+%
+% See also morletcwt, exponentprofile, demo_profile, demo_frontiere.
 
-## The function itself is the compiled plug-in Frontiere.mex beside this file.
+% The function itself is the compiled plug-in Frontiere.mex beside this file.
 
-## An independent fall-off: polyfit over the neighbourhood, log1p distances.
+% An independent fall-off: polyfit over the neighbourhood, log1p distances.
 %!function F = fall_off (cwt, freq, x, epsilon, h)
 %!  [n, N] = size (cwt);
 %!  a = floor (N*x); m = floor (N*epsilon);
@@ -118,3 +117,14 @@
 %!error <Matrix is not numeric> Frontiere (cwt, "abcde", 0.5, 0.1)
 %!error <The third parameter \(x\) must be a scalar> Frontiere (cwt, freq, [0.5 0.6], 0.1)
 %!error <The fourth parameter \(epsilon\) must be a scalar> Frontiere (cwt, freq, 0.5, 0.1i)
+
+%!demo
+%! ## The frontier at a cusp of exponent 0.4 crosses zero near 0.4; at a
+%! ## smooth position it stays above zero.
+%! N = 8192; t = (0:N-1) / N;
+%! [cwt, freq] = morletcwt (abs (t - 0.5) .^ 0.4 + 0.3 * sin (2*pi*t));
+%! [at_cusp, h] = Frontiere (cwt, freq, 0.5, 1.5 / N);
+%! smooth = Frontiere (cwt, freq, 0.125, 1.5 / N);
+%! plot (h, at_cusp, "-", h, smooth, "--", [0 2], [0 0], ":");
+%! xlabel ("exponent h of the grid"); ylabel ("steepest fall-off");
+%! title ("Frontiere at a cusp of exponent 0.4 (solid) and at a smooth point");
