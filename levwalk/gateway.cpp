@@ -4,9 +4,11 @@
 #include "levwalk/gateway_checks.h"
 #include "levwalk/stable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -49,7 +51,11 @@ void LAB_levwalk() {
     Matrix const walk = MatrixCreateToFill(n + 1, 1);
     Matrix const increments = MatrixCreateToFill(n, 1);
     if (seeded) stable_seed(seed);
-    stable_walk(alpha, beta, mu, sigma, n, MatrixGetPr(walk), MatrixGetPr(increments));
+    // All cores; a std::bad_alloc from starting threads becomes the usual
+    // out-of-memory error at the boundary, the stream then left as it was.
+    int const cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    stable_walk(stable_stream(), cores, alpha, beta, mu, sigma, n, MatrixGetPr(walk),
+                MatrixGetPr(increments));
     ReturnParam(walk);
     ReturnParam(increments);
 }

@@ -1,12 +1,10 @@
 #include "levwalk/stable.h"
 
+#include "levwalk/run_shares.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <system_error>
-#include <thread>
-#include <tuple>
-#include <vector>
 
 #include <unistd.h>
 
@@ -73,8 +71,10 @@ std::uint64_t FreshState() {
     return x ^ (x >> 31);
 }
 
-bool streamSeeded = false;
-Rand48 stream;
+// The host functions' stream (stable_stream); the kernels take theirs as an
+// argument and never touch this one.
+bool processStreamSeeded = false;
+Rand48 processStream;
 
 // Below this many variates a second thread costs more than it saves.
 constexpr std::int32_t kVariatesPerThread = 1 << 15;
@@ -108,71 +108,60 @@ void Rand48::Jump(std::uint64_t count) {
 }
 
 Rand48& stable_stream() {
-    if (!streamSeeded) {
-        stream.SetState(FreshState());
-        streamSeeded = true;
+    if (!processStreamSeeded) {
+        processStream.SetState(FreshState());
+        processStreamSeeded = true;
     }
-    return stream;
+    return processStream;
 }
 
 void stable_seed(std::int64_t seed) {
-    stream.Seed(seed);
-    streamSeeded = true;
+    processStream.Seed(seed);
+    processStreamSeeded = true;
 }
 
-double stable_s(double alpha, double beta) { return Variate(MakeLaw(alpha, beta), stable_stream()); }
+double stable_s(Rand48& stream, double alpha, double beta) {
+    return Variate(MakeLaw(alpha, beta), stream);
+}
 
-double stable_uniform() { return (stable_stream().Next() - 0.5) * kPi; }
+double stable_uniform(Rand48& stream) { return (stream.Next() - 0.5) * kPi; }
 
-double stable_expo() { return -std::log(1.0 - stable_stream().Next()); }
+double stable_expo(Rand48& stream) { return -std::log(1.0 - stream.Next()); }
 
-void stable_walk(double alpha, double beta, double mu, double sigma, std::int32_t n,
-                 double* walk, double* increments) {
-    Rand48& source = stable_stream();
+double stable_s(double alpha, double beta) { return stable_s(stable_stream(), alpha, beta); }
+
+double stable_uniform() { return stable_uniform(stable_stream()); }
+
+double stable_expo() { return stable_expo(stable_stream()); }
+
+void stable_walk(Rand48& stream, int threads, double alpha, double beta, double mu, double sigma,
+                 std::int32_t n, double* walk, double* increments) {
     StableLaw const law = MakeLaw(alpha, beta);
-    walk[0] = 0.0;
-    // The first share also sums its walk, which starts from 0; the others
-    // only touch their part of the walk, so that the memory is made ready in
-    // parallel for the sequential sums that follow.
-    auto fill = [&law, mu, sigma, increments, walk](Rand48 chunkStream, std::int32_t begin,
-                                                     std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i)
-            increments[i] = Variate(law, chunkStream) * sigma + mu;
-        if (begin == 0)
+    std::int32_t const shares = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::max(threads, 1), std::max<std::int64_t>(1, n / kVariatesPerThread)));
+    // Share t starts where the sequential stream would be at its first
+    // variate, so the values do not depend on the number of shares. The first
+    // share also sums its walk, which starts from 0; the others only touch
+    // their part of the walk, so that the memory is made ready in parallel
+    // for the sequential sums that follow.
+    auto const begin = [n, shares](std::int32_t t) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / shares);
+    };
+    auto const fill = [&](std::int32_t t) {
+        std::int32_t const first = begin(t), end = begin(t + 1);
+        Rand48 shareStream = stream;
+        shareStream.Jump(4ull * static_cast<std::uint64_t>(first));
+        for (std::int32_t i = first; i < end; ++i)
+            increments[i] = Variate(law, shareStream) * sigma + mu;
+        if (t == 0) {
+            walk[0] = 0.0;
             for (std::int32_t i = 0; i < end; ++i) walk[i + 1] = increments[i] + walk[i];
-        else
-            std::fill(walk + begin + 1, walk + end + 1, 0.0);
-    };
-
-    unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
-    std::int32_t const threads = static_cast<std::int32_t>(
-        std::min<std::int64_t>(cores, std::max<std::int64_t>(1, n / kVariatesPerThread)));
-    // Each share starts where the sequential stream would be at its first
-    // variate, so the values do not depend on the number of threads.
-    auto share = [&](std::int32_t t) {
-        std::int32_t const begin =
-            static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / threads);
-        std::int32_t const end =
-            static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (t + 1) / threads);
-        Rand48 chunkStream = source;
-        chunkStream.Jump(4ull * static_cast<std::uint64_t>(begin));
-        return std::make_tuple(chunkStream, begin, end);
-    };
-    std::vector<std::thread> workers;
-    std::int32_t drawnHere = threads;  // shares from here on get no thread
-    for (std::int32_t t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back([&fill, &share, t] { std::apply(fill, share(t)); });
-        } catch (std::system_error const&) {
-            drawnHere = t;  // no thread to be had: the rest is drawn here
-            break;
+        } else {
+            std::fill(walk + first + 1, walk + end + 1, 0.0);
         }
-    }
-    std::apply(fill, share(0));
-    for (std::int32_t t = drawnHere; t < threads; ++t) std::apply(fill, share(t));
-    for (std::thread& worker : workers) worker.join();
-    source.Jump(4ull * static_cast<std::uint64_t>(std::max<std::int32_t>(n, 0)));
+    };
+    RunShares(shares, fill);
+    stream.Jump(4ull * static_cast<std::uint64_t>(std::max<std::int32_t>(n, 0)));
 
-    for (std::int32_t i = std::get<2>(share(0)); i < n; ++i)
-        walk[i + 1] = increments[i] + walk[i];
+    for (std::int32_t i = begin(1); i < n; ++i) walk[i + 1] = increments[i] + walk[i];
 }

@@ -7,7 +7,9 @@
 //   alpha, skewness beta1 = tan(theta) / tan(pi*alpha/2) and scale
 //   sigma1 = cos(theta)^(1/alpha), with theta = beta*(pi/2)*(1 - |1 - alpha|).
 //   So beta = 1 with alpha > 1 is skewed to the left. alpha = 2 gives
-//   2*sqrt(W)*sin(U), a normal law of variance 2.
+//   2*sqrt(W)*sin(U), a normal law of variance 2; alpha = 1/2 with beta = 1
+//   gives 1/(2*W*(1 - sin(U))), S1(1/2, 1, 1/2, 0), the Levy law with
+//   distribution function erfc(1/(2*sqrt(x))) for x > 0.
 // - alpha = 1: S1(1, beta, 1, 0); beta = 0 gives tan(U), standard Cauchy.
 #ifndef LEVWALK_STABLE_H
 #define LEVWALK_STABLE_H
@@ -38,9 +40,13 @@ private:
     std::uint64_t state_ = 0x1234ABCD330Eull;  // srand48's state before any seeding
 };
 
-// The stream that levwalk draws from. It is seeded once per process, the
-// first time it is used, from the clock mixed with the process id; every
-// later call continues the stream, so consecutive calls give different walks.
+// The process-wide stream of the host functions: levwalk passes it to
+// stable_walk, and the forms of stable_s, stable_uniform and stable_expo
+// without a stream draw from it. It is seeded once per process, the first
+// time it is used, from the clock mixed with the process id; every later call
+// continues it, so consecutive calls give different walks. Neither function
+// guards it against other threads: callers on several threads give each
+// thread a Rand48 of its own instead.
 Rand48& stable_stream();
 // Seeds the stream by hand, as srand48(seed): for reproducible sequences.
 void stable_seed(std::int64_t seed);
@@ -49,18 +55,29 @@ void stable_seed(std::int64_t seed);
 // shift or scale. Takes exactly four values from the stream and uses the
 // second (for U) and the fourth (for W). alpha is compared exactly with 2 and
 // with 1; any other value, NaN included, takes the general formula.
-double stable_s(double alpha, double beta);
+double stable_s(Rand48& stream, double alpha, double beta);
 // (d - 0.5)*pi for one value d of the stream: uniform on [-pi/2, pi/2).
-double stable_uniform();
+double stable_uniform(Rand48& stream);
 // -log(1 - d) for one value d of the stream: standard exponential.
+double stable_expo(Rand48& stream);
+// The same three on stable_stream().
+double stable_s(double alpha, double beta);
+double stable_uniform();
 double stable_expo();
 
-// The walk of n increments X_i*sigma + mu (X_i = stable_s(alpha, beta)):
-// increments[0..n-1] and walk[0..n], walk[0] = 0 and walk[k+1] =
+// The walk of n increments X_i*sigma + mu (X_i = stable_s(stream, alpha,
+// beta)): increments[0..n-1] and walk[0..n], walk[0] = 0 and walk[k+1] =
 // increments[k] + walk[k]. The values are those of n sequential stable_s
-// calls on the stream, which they advance by 4n values; the variates are
-// drawn on all cores from jumped copies of the stream. Writes nothing else.
-void stable_walk(double alpha, double beta, double mu, double sigma, std::int32_t n,
-                 double* walk, double* increments);
+// calls on stream, which they advance by 4n values; they are drawn from
+// jumped copies of stream on at most `threads` threads (fewer for short
+// walks; below 1 counts as 1), and do not depend on how many. Writes nothing
+// else and touches no state but stream and the two arrays, so threads may
+// draw walks at once, each from its own stream.
+// Throws std::bad_alloc when a thread's storage cannot be had, after joining
+// the threads already started, with stream as it was (the arrays then partly
+// written); a thread the system refuses only leaves its share to the
+// calling thread.
+void stable_walk(Rand48& stream, int threads, double alpha, double beta, double mu, double sigma,
+                 std::int32_t n, double* walk, double* increments);
 
 #endif

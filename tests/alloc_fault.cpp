@@ -28,11 +28,24 @@ void* Allocate(std::size_t size) {
 }
 }  // namespace
 
-// Both forms are replaced: a sanitizer runtime brings its own array forms,
-// which would not come here.
+// Every unaligned form is replaced: a sanitizer runtime brings its own array
+// and nothrow forms (std::stable_sort takes its buffer with the latter),
+// which would not come here, and their blocks would reach the free below.
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::nothrow_t const& tag) noexcept {
+    return operator new(size, tag);
+}
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, std::nothrow_t const&) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::nothrow_t const&) noexcept { std::free(block); }

@@ -1,13 +1,23 @@
-// The generator, the variates and the levwalk gateway.
+// The generator, the variates, the walk and the levwalk gateway.
+#include "alloc_fault.h"
 #include "interface/matrix_interface.h"
+#include "levwalk/run_shares.h"
 #include "levwalk/stable.h"
 #include "standin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <limits>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 void LAB_stabletail();
@@ -49,71 +59,268 @@ Draws NextDraws(Rand48& r) {
     return {(d2 - 0.5) * kPi, -std::log(1.0 - d4)};
 }
 
-double General(double alpha, double beta, Draws d) {
-    double const p = std::pow(std::cos(d.u), 1 / alpha);
-    double const e = (1 - alpha) / alpha;
-    double const phi0 = (1 - std::fabs(1 - alpha)) * (beta * -1.5707963267948966) / alpha;
-    double const a = (d.u - phi0) * alpha;
-    return (std::sin(a) / p) * std::pow(std::cos(d.u - a) / d.w, e);
-}
-
-TEST(StableS, EachBranchIsItsFormulaOnTheSecondAndFourthDraws) {
+// Where the law has a closed form in U and W, the variate is that form on
+// the second and fourth draws of its four. alpha = 1/2 with beta = +-1 is
+// Levy's law, +-1/(2 Z^2) for a standard normal Z = sqrt(2W) sin(pi/4 -+ U/2).
+TEST(StableS, ClosedFormsOnTheSecondAndFourthDraws) {
     struct Case {
         double alpha, beta;
-        double (*formula)(double alpha, double beta, Draws d);
+        double (*form)(Draws d);
     };
     Case const cases[] = {
-        {2.0, 0.7, [](double, double, Draws d) { return 2 * std::sqrt(d.w) * std::sin(d.u); }},
-        {1.0, 0.0, [](double, double, Draws d) { return std::tan(d.u); }},
-        {1.0, 0.5,
-         [](double, double beta, Draws d) {
-             double const t = beta * d.u + kPi / 2;
-             return (2 / kPi) * (t * std::tan(d.u) -
-                                 beta * std::log(std::cos(d.u) * (kPi / 2 * d.w) / t));
-         }},
-        {1.5, 0.0, General},
-        {0.5, 1.0, General},
-        {1.5, -0.3, General},
-        {1.0 + 1e-15, 0.2, General},
+        {2.0, 0.7, [](Draws d) { return 2 * std::sqrt(d.w) * std::sin(d.u); }},
+        {1.0, 0.0, [](Draws d) { return std::tan(d.u); }},
+        {0.5, 1.0, [](Draws d) { return 1 / (2 * d.w * (1 - std::sin(d.u))); }},
+        {0.5, -1.0, [](Draws d) { return -1 / (2 * d.w * (1 + std::sin(d.u))); }},
     };
     for (Case const& c : cases) {
-        stable_seed(2024);
-        Rand48 mirror(2024);
+        Rand48 stream(2024), mirror(2024);
         for (int i = 0; i < 200; ++i) {
-            double const expected = c.formula(c.alpha, c.beta, NextDraws(mirror));
-            double const got = stable_s(c.alpha, c.beta);
-            ASSERT_NEAR(got, expected, 1e-12 * std::max(1.0, std::fabs(expected)))
+            double const expected = c.form(NextDraws(mirror));
+            double const got = stable_s(stream, c.alpha, c.beta);
+            // 1 - sin(U) loses digits as U nears pi/2; the generator's form
+            // loses them elsewhere.
+            ASSERT_NEAR(got, expected, 1e-9 * std::fabs(expected))
                 << "alpha " << c.alpha << " beta " << c.beta << " variate " << i;
         }
-        EXPECT_EQ(stable_stream().State(), mirror.State()) << "four draws per variate";
+        EXPECT_EQ(stream.State(), mirror.State()) << "four draws per variate";
     }
 }
 
-TEST(StableS, UniformAndExponentialTakeOneDrawEach) {
+// Kolmogorov-Smirnov distance between the sample and a distribution function.
+double KsDistance(std::vector<double> x, double (*cdf)(double)) {
+    std::sort(x.begin(), x.end());
+    double const n = static_cast<double>(x.size());
+    double d = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double const f = cdf(x[i]);
+        d = std::max({d, f - i / n, (i + 1) / n - f});
+    }
+    return d;
+}
+
+std::vector<double> Sample(double alpha, double beta, std::int64_t seed, int n) {
+    Rand48 stream(seed);
+    std::vector<double> x(n);
+    for (double& v : x) v = stable_s(stream, alpha, beta);
+    return x;
+}
+
+// The laws that have a distribution function in closed form. On 1e5 draws
+// the right law reads 0.002 to 0.005 here; 0.01 would be exceeded by chance
+// about once in 10^8.
+TEST(StableS, LawsWithClosedDistributionFunctions) {
+    struct Case {
+        char const* law;
+        double alpha, beta;
+        double (*cdf)(double x);
+    };
+    Case const cases[] = {
+        {"Levy, scale 1/2", 0.5, 1.0,
+         [](double x) { return x > 0 ? std::erfc(0.5 / std::sqrt(x)) : 0.0; }},
+        {"Levy mirrored", 0.5, -1.0,
+         [](double x) { return x < 0 ? 1 - std::erfc(0.5 / std::sqrt(-x)) : 1.0; }},
+        {"normal of variance 2", 2.0, 0.0, [](double x) { return 0.5 * std::erfc(-x / 2); }},
+        {"standard Cauchy", 1.0, 0.0, [](double x) { return 0.5 + std::atan(x) / kPi; }},
+    };
+    std::int64_t seed = 1;
+    for (Case const& c : cases)
+        EXPECT_LT(KsDistance(Sample(c.alpha, c.beta, seed++, 100000), c.cdf), 0.01) << c.law;
+}
+
+// The S1 law stable.h gives for every branch, through its characteristic
+// function exp(-(sigma1 |t|)^alpha (1 - i beta1 sign(t) tan(pi alpha/2))),
+// at alpha = 1 exp(-|t| (1 + i beta (2/pi) sign(t) log|t|)). The empirical
+// one of 1e5 draws has a standard error near 0.002.
+TEST(StableS, CharacteristicFunctionsOfTheS1Law) {
+    using Complex = std::complex<double>;
+    auto const s1 = [](double alpha, double beta, double t) {
+        if (alpha == 1)
+            return std::exp(-std::fabs(t) * Complex(1, beta * (2 / kPi) * std::log(std::fabs(t))));
+        double const theta = beta * (kPi / 2) * (1 - std::fabs(1 - alpha));
+        double const beta1 = std::tan(theta) / std::tan(kPi * alpha / 2);
+        double const sigma1 = std::pow(std::cos(theta), 1 / alpha);
+        return std::exp(-std::pow(sigma1 * std::fabs(t), alpha) *
+                        Complex(1, -beta1 * std::tan(kPi * alpha / 2)));
+    };
+    struct Case {
+        double alpha, beta;
+    };
+    std::int64_t seed = 100;
+    for (Case c : {Case{1.5, 0.0}, Case{1.5, 0.5}, Case{1.0, 0.5}, Case{0.8, -0.7}, Case{1.9, 1.0}}) {
+        std::vector<double> const x = Sample(c.alpha, c.beta, seed++, 100000);
+        for (double t : {0.5, 1.0, 2.0}) {
+            Complex sum = 0;
+            for (double v : x) sum += std::exp(Complex(0, t * v));
+            EXPECT_LT(std::abs(sum / static_cast<double>(x.size()) - s1(c.alpha, c.beta, t)), 0.01)
+                << "alpha " << c.alpha << " beta " << c.beta << " t " << t;
+        }
+    }
+}
+
+// The forms without a stream are those with stable_stream().
+TEST(StableS, ProcessStreamFormsDrawFromTheProcessStream) {
     stable_seed(5);
     Rand48 mirror(5);
     EXPECT_EQ(stable_uniform(), (mirror.Next() - 0.5) * kPi);
     EXPECT_EQ(stable_expo(), -std::log(1.0 - mirror.Next()));
+    EXPECT_EQ(stable_s(1.3, -0.4), stable_s(mirror, 1.3, -0.4));
+    EXPECT_EQ(stable_stream().State(), mirror.State());
+    Rand48 own(5);
+    EXPECT_EQ(stable_uniform(own), (Rand48(5).Next() - 0.5) * kPi);
+    EXPECT_EQ(stable_stream().State(), mirror.State()) << "own stream only";
 }
 
-// The walk drawn on all cores is the sequential stream, value for value.
-TEST(StableWalk, EqualsSequentialVariatesAndRunningSums) {
-    for (std::int32_t n : {0, 1, 7, 100000}) {
-        stable_seed(77);
-        std::vector<double> walk(n + 1), inc(n);
-        stable_walk(1.5, 0.5, 0.25, 2.0, n, walk.data(), inc.data());
-        std::uint64_t const after = stable_stream().State();
-        stable_seed(77);
-        double sum = 0.0;
-        ASSERT_EQ(walk[0], 0.0);
-        for (std::int32_t i = 0; i < n; ++i) {
-            double const v = stable_s(1.5, 0.5) * 2.0 + 0.25;
-            ASSERT_EQ(inc[i], v) << i;
-            sum = v + sum;
-            ASSERT_EQ(walk[i + 1], sum) << i;
-        }
-        EXPECT_EQ(stable_stream().State(), after) << n;
+// n sequential stable_s draws on a stream seeded with seed, as a walk.
+struct Walk {
+    std::vector<double> walk, increments;
+    std::uint64_t stateAfter;
+};
+Walk SequentialWalk(Rand48 stream, double alpha, double beta, double mu, double sigma,
+                    std::int32_t n) {
+    Walk w{{0.0}, {}, 0};
+    for (std::int32_t i = 0; i < n; ++i) {
+        double const v = stable_s(stream, alpha, beta) * sigma + mu;
+        w.increments.push_back(v);
+        w.walk.push_back(v + w.walk.back());
     }
+    w.stateAfter = stream.State();
+    return w;
+}
+
+// Shares are 2^15 variates at least: the largest walk is drawn in 7 shares.
+constexpr std::int32_t kSevenShares = 7 * (1 << 15) + 5;
+
+TEST(StableWalk, EqualsSequentialVariatesWhateverTheThreads) {
+    stable_seed(3);
+    std::uint64_t const processState = stable_stream().State();
+    for (std::int32_t n : {0, 1, 7, 100000, kSevenShares}) {
+        Walk const expected = SequentialWalk(Rand48(77), 1.5, 0.5, 0.25, 2.0, n);
+        for (int threads : {1, 2, 3, 7, 0}) {
+            Rand48 stream(77);
+            std::vector<double> walk(n + 1), inc(n);
+            stable_walk(stream, threads, 1.5, 0.5, 0.25, 2.0, n, walk.data(), inc.data());
+            EXPECT_EQ(inc, expected.increments) << n << " on " << threads;
+            EXPECT_EQ(walk, expected.walk) << n << " on " << threads;
+            EXPECT_EQ(stream.State(), expected.stateAfter) << n << " on " << threads;
+        }
+    }
+    EXPECT_EQ(stable_stream().State(), processState) << "the kernel drew from the process stream";
+}
+
+// Walks drawn at once on threads of the caller, each from its own stream.
+TEST(StableWalk, ConcurrentCallersOnTheirOwnStreams) {
+    constexpr int kCallers = 4;
+    std::int32_t const n = 3 * (1 << 15);
+    std::vector<std::vector<double>> walks(kCallers, std::vector<double>(n + 1)),
+        incs(kCallers, std::vector<double>(n));
+    std::vector<Rand48> streams;
+    for (int k = 0; k < kCallers; ++k) streams.emplace_back(1000 + k);
+    std::vector<std::thread> callers;
+    for (int k = 0; k < kCallers; ++k)
+        callers.emplace_back([&, k] {
+            stable_walk(streams[k], 2, 0.9, -0.2, 0, 1, n, walks[k].data(), incs[k].data());
+        });
+    for (std::thread& caller : callers) caller.join();
+    for (int k = 0; k < kCallers; ++k) {
+        Walk const expected = SequentialWalk(Rand48(1000 + k), 0.9, -0.2, 0, 1, n);
+        EXPECT_EQ(incs[k], expected.increments) << k;
+        EXPECT_EQ(walks[k], expected.walk) << k;
+        EXPECT_EQ(streams[k].State(), expected.stateAfter) << k;
+    }
+}
+
+// A starter that fails at one start with the given exception, and shares
+// that take a while, so that a thread not joined would still be running
+// when the failure arrives.
+struct FailingStart {
+    int failAt;
+    std::exception_ptr failure;
+    mutable int starts = 0;
+    template <class Job>
+    std::thread operator()(Job&& job) const {
+        if (starts++ == failAt) std::rethrow_exception(failure);
+        return std::thread(std::forward<Job>(job));
+    }
+};
+
+TEST(RunShares, RefusedThreadsLeaveTheirSharesToTheCaller) {
+    for (int failAt : {0, 1, 3}) {
+        std::vector<std::atomic<int>> runs(5);
+        FailingStart const start{
+            failAt, std::make_exception_ptr(std::system_error(
+                        std::make_error_code(std::errc::resource_unavailable_try_again)))};
+        RunShares(5, [&runs](std::int32_t t) { ++runs[t]; }, start);
+        for (std::size_t t = 0; t < runs.size(); ++t)
+            EXPECT_EQ(runs[t].load(), 1) << "share " << t << ", start " << failAt << " refused";
+    }
+}
+
+TEST(RunShares, FailuresTravelOnlyOnceEveryStartedThreadIsJoined) {
+    struct Case {
+        char const* what;
+        int failStart;   // -1: every start succeeds
+        int failShare;   // -1: every share succeeds
+        int startedBeforeFailure;  // threads that must have finished by the catch
+    };
+    Case const cases[] = {
+        {"no storage for the first thread", 0, -1, 0},
+        {"no storage for the third thread", 2, -1, 2},
+        {"a worker's share", -1, 3, 4},
+        {"the caller's share", -1, 0, 4},
+    };
+    for (Case const& c : cases) {
+        std::vector<std::atomic<int>> done(5);
+        FailingStart const start{c.failStart, std::make_exception_ptr(std::bad_alloc())};
+        auto const share = [&done, &c](std::int32_t t) {
+            if (t != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (t == c.failShare) throw std::bad_alloc();
+            ++done[t];
+        };
+        EXPECT_THROW(RunShares(5, share, start), std::bad_alloc) << c.what;
+        int finished = 0;
+        for (std::size_t t = 1; t < done.size(); ++t) finished += done[t].load();
+        int const failedThreads = c.failShare > 0 ? 1 : 0;
+        EXPECT_EQ(finished + failedThreads, c.startedBeforeFailure) << c.what;
+    }
+}
+
+// Allocations fail one at a time through a walk on four threads: the list
+// of threads and each thread's state. A failure throws with the stream
+// untouched, and no thread is left running (that would end the program);
+// the first run in which nothing fails is the right walk.
+TEST(StableWalk, AllocationFailureWhileStartingThreadsJoinsThenThrows) {
+    std::int32_t const n = 4 * (1 << 15);
+    Walk const expected = SequentialWalk(Rand48(8), 1.7, 0.3, 0, 1, n);
+    std::vector<double> walk(n + 1), inc(n);
+    int failures = 0;
+    for (long skip = 0;; ++skip) {
+        ASSERT_LT(skip, 100) << "the walk never completes";
+        Rand48 stream(8);
+        bool threw = false, fired;
+        {
+            FailAllocation fail(skip);
+            try {
+                stable_walk(stream, 4, 1.7, 0.3, 0, 1, n, walk.data(), inc.data());
+            } catch (std::bad_alloc const&) {
+                threw = true;
+            }
+            fired = fail.Fired();
+        }
+        if (!fired) {
+            EXPECT_FALSE(threw);
+            EXPECT_EQ(inc, expected.increments);
+            EXPECT_EQ(walk, expected.walk);
+            EXPECT_EQ(stream.State(), expected.stateAfter);
+            break;
+        }
+        ++failures;
+        EXPECT_TRUE(threw) << "allocation " << skip;
+        EXPECT_EQ(stream.State(), Rand48(8).State()) << "allocation " << skip;
+    }
+    // The list and the first two threads' states at least: the second
+    // thread's failed while the first ran.
+    EXPECT_GE(failures, 3);
 }
 
 TEST(Levwalk, ShapesAndCountTruncation) {
@@ -205,22 +412,45 @@ TEST(Levwalk, ResultThatCannotBeMadeEndsTheCallCleanly) {
     EXPECT_EQ(standin::LiveArrays(), live);
 }
 
-// What a call seeded with seed returns: the increments and running sums of
-// n sequential stable_s draws after stable_seed(seed).
-struct Walk {
-    std::vector<double> walk, increments;
-};
-Walk SequentialWalk(std::int64_t seed, double alpha, double beta, double mu, double sigma,
-                    std::int32_t n) {
-    stable_seed(seed);
-    Walk w{{0.0}, {}};
-    for (std::int32_t i = 0; i < n; ++i) {
-        double const v = stable_s(alpha, beta) * sigma + mu;
-        w.increments.push_back(v);
-        w.walk.push_back(v + w.walk.back());
+// Whichever allocation of the call fails, the drawing threads' included, the
+// call ends with the memory message, leaves no matrix behind and leaves the
+// stream as it was. Failures in the stand-in's bookkeeping before the
+// plug-in runs escape as std::bad_alloc and are passed over.
+TEST(Levwalk, MissingMemoryRaisesAndLeavesTheStream) {
+    Array a = standin::Scalar(1.5), b = standin::Scalar(0), m = standin::Scalar(0),
+          s = standin::Scalar(1), n = standin::Scalar(1 << 17);
+    std::size_t const live = standin::LiveArrays();
+    stable_seed(12);
+    std::uint64_t const state = stable_stream().State();
+    int failures = 0;
+    for (long skip = 0;; ++skip) {
+        ASSERT_LT(skip, 1000) << "the call never completes";
+        std::string raised;
+        bool fired, outsideCall = false;
+        {
+            FailAllocation fail(skip);
+            try {
+                Call(2, {a.get(), b.get(), m.get(), s.get(), n.get()});
+            } catch (standin::HostError const& e) {
+                raised = e.what();
+            } catch (std::bad_alloc const&) {
+                outsideCall = true;
+            }
+            fired = fail.Fired();
+        }
+        if (!fired || (outsideCall && failures > 0)) break;
+        if (outsideCall) continue;
+        ++failures;
+        EXPECT_EQ(raised, "levwalk : Not enough memory\n") << "allocation " << skip;
+        EXPECT_EQ(standin::LiveArrays(), live) << "allocation " << skip;
+        EXPECT_EQ(stable_stream().State(), state) << "allocation " << skip;
     }
-    return w;
+    // The two results, and with two cores or more the list of threads and
+    // the second thread's state.
+    int const shares = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    EXPECT_GE(failures, shares == 2 ? 4 : 2);
 }
+
 
 std::vector<Array> LevwalkCall(double alpha, double beta, double mu, double sigma, double n,
                                mxArray const* seed = nullptr) {
@@ -253,12 +483,11 @@ TEST(Levwalk, SeededCallEqualsTheSequentialStreamOfThatSeed) {
     };
     for (Case const& c : cases) {
         auto const r = LevwalkCall(1.5, 0.5, 0.25, 2.0, c.n, c.seed.get());
-        std::uint64_t const after = stable_stream().State();
-        Walk const expected = SequentialWalk(c.value, 1.5, 0.5, 0.25, 2.0, c.n);
+        Walk const expected = SequentialWalk(Rand48(c.value), 1.5, 0.5, 0.25, 2.0, c.n);
         ASSERT_EQ(r.size(), 2u);
         EXPECT_EQ(standin::Values(r[1].get()), expected.increments) << c.value;
         EXPECT_EQ(standin::Values(r[0].get()), expected.walk) << c.value;
-        EXPECT_EQ(after, stable_stream().State()) << c.value;
+        EXPECT_EQ(stable_stream().State(), expected.stateAfter) << c.value;
     }
 }
 
@@ -288,7 +517,7 @@ TEST(Levwalk, SeededCallsRepeatAndLaterCallsContinueTheStream) {
     EXPECT_EQ(standin::Values(again[1].get()), standin::Values(first[1].get()));
     EXPECT_NE(standin::Values(different[1].get()), standin::Values(first[1].get()));
 
-    Walk const whole = SequentialWalk(9, 1.2, -0.3, 0, 1, 17);
+    Walk const whole = SequentialWalk(Rand48(9), 1.2, -0.3, 0, 1, 17);
     EXPECT_EQ(standin::Values(first[1].get()),
               std::vector<double>(whole.increments.begin(), whole.increments.begin() + 10));
     EXPECT_EQ(standin::Values(next[1].get()),
