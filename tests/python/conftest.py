@@ -69,3 +69,7 @@ def octave():
             return results
 
     return run
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "slow: takes a minute or more (builds the package)")
