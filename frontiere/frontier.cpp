@@ -304,7 +304,8 @@ void HalvingSearch(double* output, Index first, Index last, double lower, double
 // square and the count are the same numbers at every step, summed once per
 // offset beforehand in the same order.
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The clones are chosen at load time through ifunc: GCC on x86-64 Linux.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define SEARCH_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define SEARCH_CLONES
