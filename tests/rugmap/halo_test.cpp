@@ -62,7 +62,8 @@ std::vector<double> PieceMap(std::vector<double> const& image, std::vector<doubl
 std::vector<double> Trim(std::vector<double> const& whole, Window o) {
     std::vector<double> out;
     for (int y = o.y0; y < o.y1; ++y)
-        for (int x = o.x0; x < o.x1; ++x) out.push_back(whole[static_cast<std::size_t>(y * width + x)]);
+        for (int x = o.x0; x < o.x1; ++x)
+            out.push_back(whole[static_cast<std::size_t>(y * width + x)]);
     return out;
 }
 
@@ -139,10 +140,14 @@ TEST(HaloPieces, OnePixelLessChangesTheMap) {
     Window const o{13, 29, 17, 40};
     int failedCentred = 0, failedSplit = 0;
     for (int measure = 0; measure < MeasureCount; ++measure) {
-        std::vector<double> const whole = Trim(WholeMap(image, nullptr, measure, 0, nres), o);
-        bool const blank = std::all_of(whole.begin(), whole.end(), [](double e) { return e == 0.0; });
+        int const unread = MesId(Measure::sum);  // no reference image
+        std::vector<double> const whole =
+            Trim(WholeMap(image, nullptr, measure, unread, nres), o);
+        bool const blank =
+            std::all_of(whole.begin(), whole.end(), [](double e) { return e == 0.0; });
         std::int64_t const halo = RugmapHalo(measure, nres);
-        bool const same = SameBits(PieceMap(image, nullptr, measure, 0, nres, o, halo - 1), whole);
+        bool const same =
+            SameBits(PieceMap(image, nullptr, measure, unread, nres, o, halo - 1), whole);
         if (blank) {
             EXPECT_TRUE(same) << MesName(measure);  // nothing to lose
             continue;
