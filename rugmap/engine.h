@@ -12,7 +12,8 @@
 //     which themselves grow by two pixels per radius. Only additions: a NaN
 //     or an infinity stays inside the grains that hold it, and no large
 //     value is ever subtracted back out. The measure's own formula, with its
-//     guards and fallbacks, is then applied to the finished sums.
+//     guards and fallbacks, is then applied to the finished sums: the
+//     functions of measures.h that the per-grain definition uses too.
 //   - "min" and "max": the same growth with minimum and maximum in place of
 //     the sum, over the values above 1e-7 ("min") and the values that are
 //     not NaN ("max"); the grain's top-left value then decides as in the
@@ -54,14 +55,14 @@
 //
 // Memory and threads
 //   Rows are processed in bands, and each band in column tiles of a few
-//   hundred columns; a tile holds its rows and columns with the halo that
-//   the largest grain needs (RugmapHalo below: nres on either side, one
-//   more for split grains; nres + 1 rows above and nres below) and a few
-//   arrays of its size, about 1.5 MB per thread so that it stays near the
-//   core across the radii. Tiles are shared out among the threads the
-//   caller asks for; every value is computed by one thread with the same
-//   arithmetic whatever the band size, the tiles or the number of threads,
-//   so the result depends on none of them.
+//   hundred columns; a tile holds its rows and columns with the context that
+//   the largest grain needs (RugmapHalo's columns on either side, nres + 1
+//   rows above and nres below) and a few arrays of its size, about 1.5 MB
+//   per thread so that it stays near the core across the radii. Tiles are
+//   shared out among the threads the caller asks for; every value is
+//   computed by one thread with the same arithmetic whatever the band size,
+//   the tiles or the number of threads, so the result depends on none of
+//   them.
 //
 // Where it is
 //   engine.cpp          the two entry points, the halo, the band driver
