@@ -46,14 +46,19 @@ function [names, files] = installed_functions (desc)
   listing = [glob(fullfile (desc.dir, "*.m")); glob(fullfile (desc.dir, "*", "*.m"));
              glob(fullfile (desc.dir, "*", "*.mex"))];
   if (isfield (desc, "archprefix"))
-    listing = [listing; glob(fullfile (desc.archprefix, "*", "*.mex"))];
+    listing = [listing; glob(fullfile (desc.archprefix, "*", "*.m"));
+               glob(fullfile (desc.archprefix, "*", "*.mex"))];
   endif
+  listing = unique (listing);
   [~, base, ext] = cellfun (@fileparts, listing, "uniformoutput", false);
   names = setdiff (unique (base), {"Contents"})';
   files = cell (size (names));
   for k = 1:numel (names)
     stub = listing(strcmp (base, names{k}) & strcmp (ext, ".m"));
-    files{k} = [stub{:}];
+    files{k} = "";
+    if (numel (stub) == 1)
+      files{k} = stub{1};
+    endif
   endfor
 endfunction
 
@@ -86,8 +91,10 @@ endfunction
 % any); a # line there would end it or show as code.
 function failures = check_help (name, file)
   failures = {};
-  text = help_text_of (name);
-  if (numel (file) == 0 || isempty (strtrim (text)))
+  if (isempty (file))
+    failures{end+1} = sprintf ("%s: no help file among the installed files, or two", name);
+    return;
+  elseif (isempty (strtrim (help_text_of (name))))
     failures{end+1} = sprintf ("help %s is empty", name);
     return;
   endif
