@@ -147,7 +147,7 @@ void stable_walk(Rand48& stream, int threads, double alpha, double beta, double 
     auto const begin = [n, shares](std::int32_t t) {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / shares);
     };
-    auto const fill = [&](std::int32_t t) {
+    auto const fill = [&law, &stream, &begin, mu, sigma, increments, walk](std::int32_t t) {
         std::int32_t const first = begin(t), end = begin(t + 1);
         Rand48 shareStream = stream;
         shareStream.Jump(4ull * static_cast<std::uint64_t>(first));
