@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Every test: the unit tests and the end-to-end Octave tests on an optimised
-# build, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short fuzzing run of each plug-in's
+# Every test: the unit tests, the end-to-end Octave tests and the Python
+# package's tests (ctest's "python") on an optimised build, then the unit
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run of each plug-in's
 # gateway under both sanitizers (any report fails the run).
 # Usage: scripts/run_tests.sh
 set -euo pipefail
@@ -10,7 +10,7 @@ jobs=$(nproc)
 
 "$root/scripts/setup.sh" clang libclang-rt-14-dev
 
-echo "== optimised build: unit tests and Octave end-to-end tests"
+echo "== optimised build: unit tests, Octave end-to-end tests, the Python package's tests"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" -j"$jobs" --output-on-failure

@@ -6,7 +6,13 @@
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev ghostscript
-          gnuplot-nox fonts-freefont-otf "$@")
+          gnuplot-nox fonts-freefont-otf
+          # the Python package, its command line, its Dask tiling and their tests
+          python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+          python3-hypothesis python3-dask python3-distributed python3-zarr python3-tifffile
+          python3-pil python3-matplotlib python3-tqdm python3-venv python3-pip
+          python3-setuptools python3-wheel
+          "$@")
 
 missing=()
 for p in "${packages[@]}"; do
