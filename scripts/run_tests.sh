@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: the unit tests, the end-to-end Octave tests and the Python
 # package's tests (ctest's "python") on an optimised build, then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run of each plug-in's
-# gateway under both sanitizers (any report fails the run).
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# short fuzzing run of each plug-in's gateway under both sanitizers (any
+# report fails the run).
 # Usage: scripts/run_tests.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
