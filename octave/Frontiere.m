@@ -1,4 +1,4 @@
-% Frontiere  Steepest fall-off of a wavelet transform around one position, for each exponent of a grid.
+% Frontiere  Steepest fall-off of a wavelet transform around one position.
 %
 % frontier = Frontiere (cwt, freq, x, epsilon)
 % [frontier, grid] = Frontiere (cwt, freq, x, epsilon)

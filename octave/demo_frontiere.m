@@ -1,21 +1,21 @@
-## -*- texinfo -*-
-## @deftypefn  {} {} demo_frontiere ()
-## @deftypefnx {} {} demo_frontiere (@var{outdir})
-## Show Frontiere on signals with a cusp of known exponent.
-##
-## Each signal is |t - 0.5|^h plus a slow sine, sampled at 1024 points, for
-## the cusp exponents h = 0.2, 0.4, 0.6 and 0.8. Its continuous wavelet
-## transform is computed here with a Mexican-hat wavelet over 20
-## frequencies, one row per frequency. Frontiere is called at each cusp and,
-## for h = 0.4, at a smooth position, and the frontiers are plotted against
-## the exponent grid. The rougher the cusp, the gentler the fall-off: the demo
-## checks that the frontier grows with h at every grid exponent and that the
-## smooth position falls off faster than the cusp of h = 0.4, and raises an
-## error when either fails. The picture is saved as frontiere.png in
-## @var{outdir} (default "output").
-## @end deftypefn
-
 function demo_frontiere (outdir = "output")
+% DEMO_FRONTIERE  Show Frontiere on signals with a cusp of known exponent.
+%
+%   demo_frontiere (OUTDIR)
+%
+%   Each signal is |t - 0.5|^h plus a slow sine, sampled at 1024 points, for
+%   the cusp exponents h = 0.2, 0.4, 0.6 and 0.8. Its continuous wavelet
+%   transform is computed here with a Mexican-hat wavelet over 20
+%   frequencies, one row per frequency. Frontiere is called at each cusp and,
+%   for h = 0.4, at a smooth position, and the frontiers are plotted against
+%   the exponent grid. The rougher the cusp, the gentler the fall-off: the demo
+%   checks that the frontier grows with h at every grid exponent and that the
+%   smooth position falls off faster than the cusp of h = 0.4, and raises an
+%   error when either fails. A real wavelet such as this one does not read
+%   the exponents themselves (the frontier of the cusp of 0.4 crosses zero
+%   near h = 1.5): demo_profile reads them from the modulus of morletcwt.
+%   The picture is saved as frontiere.png in OUTDIR (default "output").
+
   if (! exist (outdir, "dir"))
     mkdir (outdir);
   endif

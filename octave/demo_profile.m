@@ -1,31 +1,28 @@
-## -*- texinfo -*-
-## @deftypefn  {} {} demo_profile ()
-## @deftypefnx {} {} demo_profile (@var{outdir})
-## Read the exponent of a signal at every position: morletcwt, then
-## exponentprofile, on signals whose exponents are known.
-##
-## The signal is a generalised Weierstrass function
-## x(t) = sum_k 2^(-k H(t)) cos(2 pi 2^k t + phi_k), k = 0 .. 12, with the
-## exponent H(t) = 0.2 + 0.6 t rising along it, N = 8192 samples and fixed
-## phases. Its transform is the modulus of morletcwt with the defaults
-## (periods 16 to N/8, four voices per octave, mirrored ends), and
-## exponentprofile reads one exponent per position with its defaults (one
-## neighbour on each side, [0 2], 16 steps, search 1 without flag). Single
-## positions scatter; the moving median over N/64 + 1 positions follows
-## H(t). The demo prints the median error of the moving median and the share
-## of positions within +-0.05 of H(t), and raises an error unless the median
-## error is 0.05 or less and the share is 0.85 or more (it reads about 0.01
-## and 0.95).
-##
-## Second, a cusp |t - 1/2|^0.4 on a slow sine, with the same transform:
-## Frontiere at the cusp with one neighbour on each side falls off more
-## slowly as the exponent h of its grid grows and crosses zero at the
-## cusp's exponent. The demo checks that the crossing lies within 0.05 of
-## 0.4. The picture is saved as profile.png in @var{outdir} (default
-## "output").
-## @end deftypefn
-
 function demo_profile (outdir = "output")
+% DEMO_PROFILE  Read exponents of signals with morletcwt and exponentprofile.
+%
+%   demo_profile (OUTDIR)
+%
+%   The signal is a generalised Weierstrass function
+%   x(t) = sum_k 2^(-k H(t)) cos(2 pi 2^k t + phi_k), k = 0 .. 12, with the
+%   exponent H(t) = 0.2 + 0.6 t rising along it, N = 8192 samples and fixed
+%   phases. Its transform is the modulus of morletcwt with the defaults
+%   (periods 16 to N/8, four voices per octave, mirrored ends), and
+%   exponentprofile reads one exponent per position with its defaults (one
+%   neighbour on each side, [0 2], 16 steps, search 1 without flag). Single
+%   positions scatter; the moving median over N/64 + 1 positions follows
+%   H(t). The demo prints the median error of the moving median and the share
+%   of positions within +-0.05 of H(t), and raises an error unless the median
+%   error is 0.05 or less and the share is 0.85 or more (it reads about 0.01
+%   and 0.95).
+%
+%   Second, a cusp |t - 1/2|^0.4 on a slow sine, with the same transform:
+%   Frontiere at the cusp with one neighbour on each side falls off more
+%   slowly as the exponent h of its grid grows and crosses zero at the
+%   cusp's exponent. The demo checks that the crossing lies within 0.05 of
+%   0.4. The picture is saved as profile.png in OUTDIR (default
+%   "output").
+
   if (! exist (outdir, "dir"))
     mkdir (outdir);
   endif

@@ -1,4 +1,4 @@
-% exponentprofile  The Hoelder exponent at every position of a signal, read from its wavelet transform.
+% exponentprofile  Hoelder exponent at every position of a signal.
 %
 % h = exponentprofile (cwt, freq)
 % h = exponentprofile (cwt, freq, epsilon, [low high], steps, search, flag)

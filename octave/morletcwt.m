@@ -1,5 +1,5 @@
 function [cwt, freq] = morletcwt(x, varargin)
-% morletcwt  Modulus of an analytic Morlet wavelet transform, for exponentprofile and Frontiere.
+% morletcwt  Modulus of an analytic Morlet wavelet transform.
 %
 % [cwt, freq] = morletcwt (x)
 % [cwt, freq] = morletcwt (x, name, value, ...)
