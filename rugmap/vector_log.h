@@ -1,6 +1,12 @@
-// Natural logarithms of a row of doubles, eight at a time on processors with
-// AVX-512: the regularity fit takes one logarithm per pixel and radius, and
-// the C library's vector logarithm spends about six cycles on each.
+// Natural logarithms of a row of doubles: the regularity fit takes one
+// logarithm per pixel and radius, and the C library's logarithm spends
+// several cycles on each.
+//
+// One algorithm in three forms, eight values at a time with AVX-512, four
+// with AVX2 and FMA, one at a time in portable C++ with std::fma: the same
+// table, the same operations in the same order, each rounded once, so every
+// form gives the same bits on every processor, and a map computed in pieces
+// on different machines has no seams.
 //
 // Accuracy: within about one unit in the last place of the result, and
 // exact rounding error bounds near 1 (log(1 + r) for small r keeps r's
@@ -12,22 +18,26 @@
 #include <cstddef>
 
 // A function that takes the logarithms of a row: out[i] = log(in[i]) for
-// i < count; in and out may be the same array.
+// i < count; in and out may be the same array. Every value goes through
+// the same arithmetic whatever its position, so a result does not depend
+// on where a row starts or how long it is.
 using LogRowFunction = void (*)(double const* in, double* out, std::ptrdiff_t count);
 
-// The fastest logarithm of a row this processor runs: ours where it has
-// AVX-512, else glibc's four-wide one where it has AVX2, else log; all
-// within a few units in the last place, with log's special values. Every
-// value goes through the same function whatever its position, so a result
-// does not depend on where a row starts; choose once per map, so that one
-// map uses one logarithm throughout.
+// The fastest form this processor runs: AVX-512 where it has it, else AVX2
+// where it has AVX2 and FMA, else the portable one. All give the same bits.
 LogRowFunction ChooseLogRow();
 
-// True where the processor runs LogRowAvx512.
+// True where the processor runs LogRowAvx512 (AVX-512 F and DQ).
 bool LogRowAvx512Available();
 
-// out[i] = log(in[i]) for i < count; in and out may be the same array.
-// Call only where LogRowAvx512Available() is true.
+// True where the processor runs LogRowAvx2 (AVX2 and FMA).
+bool LogRowAvx2Available();
+
+// The forms themselves, for tests and benchmarks; each has ChooseLogRow's
+// contract. Call LogRowAvx512 and LogRowAvx2 only where their predicate is
+// true.
 void LogRowAvx512(double const* in, double* out, std::ptrdiff_t count);
+void LogRowAvx2(double const* in, double* out, std::ptrdiff_t count);
+void LogRowScalar(double const* in, double* out, std::ptrdiff_t count);
 
 #endif
