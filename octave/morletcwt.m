@@ -202,3 +202,12 @@ end
 %!error <ends must be "mirror" or "periodic"> morletcwt (ones (1, 1000), "ends", "zero")
 %!error <unknown option "scales"> morletcwt (ones (1, 1000), "scales", 4)
 %!error <name/value pairs> morletcwt (ones (1, 1000), "voices")
+
+%!demo
+%! ## The log-modulus of the transform of a signal with a cusp of exponent
+%! ## 0.4 at t = 1/2: the cone of large coefficients points at the cusp.
+%! N = 4096; t = (0:N-1) / N;
+%! [cwt, freq] = morletcwt (abs (t - 0.5) .^ 0.4 + 0.3 * sin (2*pi*t));
+%! imagesc (t, log2 (1 ./ freq), log (cwt));
+%! xlabel ("t"); ylabel ("log2 of the period in samples");
+%! title ("log |morletcwt| of a cusp of exponent 0.4 on a slow sine");
