@@ -48,10 +48,11 @@
 //   logarithm at any radius gives the definition's NaN (or 0 where it is in
 //   the reference), so the pattern of zeros, NaN and infinities is the
 //   definition's. The logarithms, of the planes and of the grain sides
-//   alike, are vector logarithms where the processor has AVX-512 (ours,
-//   vector_log.h) or AVX2 (glibc's), within a few units in the last place
-//   of log and with its special values, log elsewhere. Exponents agree to about 1e-13 on ordinary data;
-//   a measure growing exactly as the grain side still gives exactly 1.
+//   alike, are one algorithm (vector_log.h) in AVX-512, AVX2 or portable
+//   form as the processor allows, with the same bits on every processor,
+//   within about a unit in the last place of log and with its special
+//   values. Exponents agree to about 1e-13 on ordinary data; a measure
+//   growing exactly as the grain side still gives exactly 1.
 //
 // Memory and threads
 //   Rows are processed in bands, and each band in column tiles of a few
