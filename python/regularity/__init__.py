@@ -9,6 +9,7 @@ Functions
     stabletail    tail index from two upper order statistics
     stablecov     covariation of two samples from their largest points
     frontiere     steepest fall-off of a wavelet transform around a position
+    exponentprofile  Hoelder exponent at every position, from a wavelet transform
     MEASURES      the 21 measure names of rugmap, in the order of their ids
 
 numpy in, numpy out: arguments of any real dtype and memory order are read
@@ -34,7 +35,7 @@ __version__ = _kernels.__version__
 MEASURES = tuple(_kernels.MEASURES)
 
 __all__ = ["rugmap", "rugmap_halo", "levwalk", "stablefit", "stabletail", "stablecov",
-           "frontiere", "MEASURES", "StableLaw", "LevwalkArgs"]
+           "frontiere", "exponentprofile", "MEASURES", "StableLaw", "LevwalkArgs"]
 
 _INT32_MAX = 2**31 - 1
 
@@ -468,3 +469,71 @@ def frontiere(cwt, freq, x, epsilon):
     position = _real(f, "x", x)
     half_width = _real(f, "epsilon", epsilon)
     return _kernels.frontiere(_doubles(c, "F"), fr, position, half_width)
+
+
+def exponentprofile(cwt, freq, epsilon=None, interval=(0.0, 2.0), steps=16, search=1,
+                    flag=False):
+    """Hoelder exponent at every position of a signal, from the modulus of
+    its continuous wavelet transform.
+
+    cwt is real (the modulus), one row per frequency and one column per
+    position (at least 2 rows and 1 column; read in place when a float64
+    array in Fortran order); freq holds the frequency of each row in cycles
+    per sample, 0 < freq <= 0.5. Returns a float64 array of one exponent per
+    position (cwt.shape[1] values).
+
+    epsilon   half-width of the neighbourhood as a fraction of the signal
+              length N: floor(N*epsilon) positions on each side take part.
+              None: 1.5/N, one neighbour on each side.
+    interval  (low, high), the interval searched, default (0, 2).
+    steps     halving steps, default 16: a position reads the middle of the
+              last half, within (high - low)/2**(steps+1) of where the
+              criterion changes sign.
+    search    1: the exponent at which the steepest fall-off of frontiere
+              around the position changes sign (the frontier crosses 0).
+              2: the exponent g at which the largest slope, across the
+              frequencies and over the neighbourhood, of
+              log|cwt| + g*log(1 + d*freq) against the log of the scale,
+              less 1/2 (plus g with flag), changes sign.
+    flag      True: the exponent is added to the criterion before its sign
+              is taken.
+
+    Near a point of Hoelder exponent H the modulus of an analytic wavelet
+    transform normalised by 1/sqrt(scale) grows like scale**(H + 1/2); the
+    search reads H where the signal is rough, the top of the interval where
+    it is smooth. Single positions scatter: read medians over stretches.
+    """
+    f = "exponentprofile"
+    c = _array(f, "cwt", cwt)
+    if c.ndim != 2 or c.shape[0] < 2 or c.shape[1] < 1:
+        raise ValueError(f"{f}: cwt must be a 2-D array with at least 2 rows (frequencies) "
+                         f"and 1 column (position), not of shape {c.shape}")
+    if max(c.shape) > _INT32_MAX:
+        raise ValueError(f"{f}: cwt has a side of more than 2147483647 values")
+    fr = _vector(f, "freq", freq)
+    if fr.size != c.shape[0]:
+        raise ValueError(f"{f}: freq must hold one frequency per row of cwt "
+                         f"({c.shape[0]} rows, {fr.size} frequencies)")
+    if not np.all((fr > 0) & (fr <= 0.5)):
+        raise ValueError(f"{f}: freq must be in cycles per sample, above 0 and at most 0.5")
+    if epsilon is None:
+        half_width = 1.5 / c.shape[1]
+    else:
+        half_width = _real(f, "epsilon", epsilon)
+        if not (np.isfinite(half_width) and half_width >= 0):
+            raise ValueError(f"{f}: epsilon must be a finite number, 0 or more")
+    bounds = _array(f, "interval", interval)
+    if bounds.shape != (2,):
+        raise ValueError(f"{f}: interval must be a pair (low, high), not of shape {bounds.shape}")
+    low, high = (float(b) for b in bounds)
+    if not (low < high and np.isfinite(high - low)):
+        raise ValueError(f"{f}: the interval (low, high) must be finite with low < high")
+    halvings = _integer(f, "steps", steps, "the number of halving steps")
+    if not 0 <= halvings <= _INT32_MAX:
+        raise ValueError(f"{f}: steps must be 0 or more (at most 2147483647), not {halvings}")
+    if isinstance(search, bool) or search not in (1, 2):
+        raise ValueError(f"{f}: search must be 1 or 2, not {search!r}")
+    if not isinstance(flag, (bool, np.bool_)) and flag not in (0, 1):
+        raise ValueError(f"{f}: flag must be True or False (or 0 or 1), not {flag!r}")
+    return _kernels.exponentprofile(_doubles(c, "F"), fr, half_width, low, high, halvings,
+                                    int(search), bool(flag))

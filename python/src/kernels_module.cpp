@@ -4,6 +4,7 @@
 // kernel read or write outside an array, releases the GIL while a kernel
 // runs, and hands back new arrays.
 #include "frontiere/frontier.h"
+#include "frontiere/profile.h"
 #include "levwalk/stable.h"
 #include "levwalk/stable_fit.h"
 #include "levwalk/stable_library.h"
@@ -13,6 +14,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +66,24 @@ std::int32_t RequireVector(py::array const& a, char const* name) {
 
 double const* Data(py::array const& a) { return static_cast<double const*>(a.data()); }
 
+// Asks the kernel to back a large fresh result with huge pages where it can:
+// the first write to each 4 KiB page of tens of megabytes otherwise costs as
+// much as a fast map. Advice only; a kernel that refuses changes nothing.
+void AdviseHugePages(double* data, std::size_t count) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
+    std::size_t const bytes = count * sizeof(double);
+    if (bytes < 4 * hugePage) return;
+    auto const begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t const first = (begin + hugePage - 1) & ~(hugePage - 1);
+    std::uintptr_t const last = (begin + bytes) & ~(hugePage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)count;
+#endif
+}
+
 int AllCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // --- rugmap --------------------------------------------------------------
@@ -89,6 +110,7 @@ py::array_t<double> Rugmap(py::array const& image, std::optional<py::array> cons
     }
     py::array_t<double> exponents({height, width});
     double* const out = exponents.mutable_data();
+    AdviseHugePages(out, static_cast<std::size_t>(height) * static_cast<std::size_t>(width));
     double const* const in = Data(image);
     std::ptrdiff_t const rowStride = image.strides(0) / element;
     std::ptrdiff_t const colStride = image.strides(1) / element;
@@ -128,6 +150,8 @@ std::tuple<py::array_t<double>, py::array_t<double>> Levwalk(
     py::array_t<double> increments(static_cast<py::ssize_t>(n));
     double* const walkData = walk.mutable_data();
     double* const incrementData = increments.mutable_data();
+    AdviseHugePages(walkData, static_cast<std::size_t>(n) + 1);
+    AdviseHugePages(incrementData, static_cast<std::size_t>(n));
     Rand48 stream = ReserveValues(seed, n);
     {
         py::gil_scoped_release unlocked;
@@ -251,6 +275,35 @@ std::tuple<py::array_t<double>, py::array_t<double>> Frontier(py::array const& c
     return {frontier, grid};
 }
 
+// The exponent of every position; the package has checked the arguments.
+py::array_t<double> Profile(py::array const& cwt, py::array const& freq, double epsilon,
+                            double low, double high, std::int32_t steps, int search,
+                            bool addExponent) {
+    RequireDoubles(cwt, 2, "cwt");
+    if (!(cwt.flags() & py::array::f_style))
+        throw py::value_error("cwt must be in column-major (Fortran) order");
+    if (cwt.shape(0) > kInt32Max || cwt.shape(1) > kInt32Max)
+        throw py::value_error("cwt has a side of more than 2147483647 elements");
+    auto const n = static_cast<std::int32_t>(cwt.shape(0));
+    auto const N = static_cast<std::int32_t>(cwt.shape(1));
+    if (RequireVector(freq, "freq") != n) throw py::value_error("freq must hold one value per row");
+    if (search != 1 && search != 2) throw py::value_error("search must be 1 or 2");
+    if (steps < 0) throw py::value_error("steps must be 0 or more");
+    py::array_t<double> profile(static_cast<py::ssize_t>(N));
+    double* const out = profile.mutable_data();
+    double const* const transform = Data(cwt);
+    double const* const frequencies = Data(freq);
+    auto const which = search == 1 ? ProfileSearch::fallOff : ProfileSearch::scaleSlope;
+    int failed;
+    {
+        py::gil_scoped_release unlocked;
+        failed = ExponentProfile(transform, frequencies, out, N, n, epsilon, low, high, steps,
+                                 which, addExponent);
+    }
+    if (failed != 0) throw std::bad_alloc();
+    return profile;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_kernels, m) {
@@ -274,6 +327,9 @@ PYBIND11_MODULE(_kernels, m) {
     m.def("stablefit", &Stablefit, py::arg("x"), py::arg("quantile"), py::arg("levwalk"));
     m.def("stabletail", &Stabletail, py::arg("x"), py::arg("k"));
     m.def("stablecov", &Stablecov, py::arg("x"), py::arg("y"), py::arg("k"), py::arg("p"));
+    m.def("exponentprofile", &Profile, py::arg("cwt"), py::arg("freq"), py::arg("epsilon"),
+          py::arg("low"), py::arg("high"), py::arg("steps"), py::arg("search"),
+          py::arg("add_exponent"));
     m.def("frontiere", &Frontier, py::arg("cwt"), py::arg("freq"), py::arg("x"),
           py::arg("epsilon"));
 }

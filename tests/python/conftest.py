@@ -16,7 +16,8 @@ import pytest
 
 import regularity
 
-PLUGINS = ("rugmap", "levwalk", "Frontiere", "stablefit", "stabletail", "stablecov")
+PLUGINS = ("rugmap", "levwalk", "Frontiere", "stablefit", "stabletail", "stablecov",
+           "exponentprofile")
 
 
 def octave_dir():

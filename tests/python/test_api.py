@@ -272,3 +272,30 @@ def test_frontiere_layouts_and_refusals():
         regularity.frontiere(cwt[0], freq, 0.5, 0.1)
     with pytest.raises(TypeError, match="epsilon must be a real number"):
         regularity.frontiere(cwt, freq, 0.5, "wide")
+
+
+def test_exponentprofile_layouts_and_refusals():
+    cwt = np.abs(np.random.default_rng(6).standard_normal((9, 120)))
+    freq = np.geomspace(0.25, 0.01, 9)
+    profile = regularity.exponentprofile(cwt, freq)
+    assert profile.shape == (120,) and np.all((profile > 0) & (profile < 2))
+    assert regularity.exponentprofile(np.asfortranarray(cwt), list(freq)).tobytes() == \
+        profile.tobytes()
+    assert regularity.exponentprofile(cwt, freq, None, [0, 2], 16, 1, 0).tobytes() == \
+        profile.tobytes()
+    for kwargs, error, text in [
+            (dict(cwt=cwt[:1]), ValueError, "at least 2 rows"),
+            (dict(cwt=cwt * 1j), TypeError, "cwt must be real"),
+            (dict(freq=freq * 3), ValueError, "above 0 and at most 0.5"),
+            (dict(freq=freq[:-1]), ValueError, "one frequency per row"),
+            (dict(epsilon=-0.1), ValueError, "epsilon must be a finite number, 0 or more"),
+            (dict(interval=(1, 0)), ValueError, "low < high"),
+            (dict(interval=(0, 1, 2)), ValueError, "interval must be a pair"),
+            (dict(steps=-1), ValueError, "steps must be 0 or more"),
+            (dict(steps=2.5), TypeError, "steps .* must be an integer"),
+            (dict(search=3), ValueError, "search must be 1 or 2"),
+            (dict(flag=2), ValueError, "flag must be True or False")]:
+        args = dict(cwt=cwt, freq=freq)
+        args.update(kwargs)
+        with pytest.raises(error, match=text):
+            regularity.exponentprofile(**args)

@@ -95,11 +95,13 @@ def test_estimators_and_frontiere_match_the_plugins(octave):
     tail = stabletail (abs (x), 50);
     cov = stablecov (x, y, 100, 1.5);
     [front, grid] = Frontiere (cwt, freq, 0.3, 0.05);
+    prof = exponentprofile (abs (cwt), freq);
+    prof2 = exponentprofile (abs (cwt), freq, 0.05, [0.1 1.5], 10, 2, 1);
     """
     got = octave(code, {"x": x.reshape(-1, 1), "y": y.reshape(-1, 1), "cwt": cwt,
                         "freq": freq.reshape(-1, 1)},
                  {"fit": (4,), "quant": (4,), "lev": (4,), "tail": (1,), "cov": (1,),
-                  "front": (100,), "grid": (100,)})
+                  "front": (100,), "grid": (100,), "prof": (80,), "prof2": (80,)})
     assert np.array(regularity.stablefit(x)).tobytes() == got["fit"].tobytes()
     assert np.array(regularity.stablefit(x, quantile=True)).tobytes() == got["quant"].tobytes()
     assert np.array(regularity.stablefit(x, levwalk=True)).tobytes() == got["lev"].tobytes()
@@ -109,3 +111,8 @@ def test_estimators_and_frontiere_match_the_plugins(octave):
     assert frontier.tobytes() == got["front"].tobytes()
     assert grid.tobytes() == got["grid"].tobytes()
     assert np.all(frontier > -1e64)
+    profile = regularity.exponentprofile(np.abs(cwt), freq)
+    assert profile.tobytes() == got["prof"].tobytes()
+    other = regularity.exponentprofile(np.abs(cwt), freq, 0.05, (0.1, 1.5), 10, 2, True)
+    assert other.tobytes() == got["prof2"].tobytes()
+    assert len(set(profile.tolist())) > 5

@@ -106,7 +106,7 @@ def test_stablefit_sweep(x, quantile, levwalk):
 @given(cwt=st.one_of(arrays(dims=st.integers(1, 3)), wrong_values()),
        freq=st.one_of(arrays(dims=st.integers(0, 2)), wrong_values()),
        x=numbers, epsilon=st.one_of(numbers, wrong_values()))
-def test_frontiere_sweep(cwt, freq, x, epsilon):
+def test_frontiere_and_exponentprofile_sweep(cwt, freq, x, epsilon):
     copies = [a.copy() if isinstance(a, np.ndarray) else a for a in (cwt, freq)]
     try:
         frontier, grid = regularity.frontiere(cwt, freq, x, epsilon)
@@ -114,4 +114,10 @@ def test_frontiere_sweep(cwt, freq, x, epsilon):
         assert str(error).startswith("frontiere: ")
     else:
         assert frontier.shape == grid.shape == (100,)
+    try:
+        profile = regularity.exponentprofile(cwt, freq, epsilon, steps=4)
+    except (TypeError, ValueError) as error:
+        assert str(error).startswith("exponentprofile: ")
+    else:
+        assert profile.shape == (np.shape(cwt)[1],)
     assert all(unchanged(c, a) for c, a in zip(copies, (cwt, freq)))
