@@ -362,12 +362,25 @@ LOG_TARGET void LogRowAvx512(double const* in, double* out, std::ptrdiff_t count
 
 // --- AVX2 and FMA ------------------------------------------------------------
 // getmant, getexp and the two-register permutes have no AVX2 form: the
-// mantissa and exponent come from the bits, the factors from a gather.
+// mantissa and exponent come from the bits, and each value's two factors
+// from one load of a table of pairs (faster than two gathers).
 
 #define LOG4_TARGET __attribute__((target("avx2,fma")))
 #define LOG4_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
 
 namespace {
+
+// Inverse[i] and LogFactor[i] side by side.
+struct PairTable {
+    alignas(64) double v[64];
+    constexpr PairTable() : v{} {
+        for (int i = 0; i < 32; ++i) {
+            v[2 * i] = Inverse[i];
+            v[2 * i + 1] = LogFactor[i];
+        }
+    }
+};
+constexpr PairTable Pairs;
 
 LOG4_INLINE __m256d Log4(__m256d x) {
     __m256i const bits = _mm256_castpd_si256(x);
@@ -387,8 +400,14 @@ LOG4_INLINE __m256d Log4(__m256d x) {
         _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(
                           biased, _mm256_set1_epi64x(std::int64_t{0x4330000000000000}))),
                       _mm256_set1_pd(0x1p52 + 1023));
-    __m256d const inverse = _mm256_i64gather_pd(Inverse, index, 8);
-    __m256d const logFactor = _mm256_i64gather_pd(LogFactor, index, 8);
+    alignas(32) std::int64_t at[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    __m128d const p0 = _mm_load_pd(Pairs.v + 2 * at[0]), p1 = _mm_load_pd(Pairs.v + 2 * at[1]);
+    __m128d const p2 = _mm_load_pd(Pairs.v + 2 * at[2]), p3 = _mm_load_pd(Pairs.v + 2 * at[3]);
+    __m256d const a = _mm256_insertf128_pd(_mm256_castpd128_pd256(p0), p2, 1);
+    __m256d const b = _mm256_insertf128_pd(_mm256_castpd128_pd256(p1), p3, 1);
+    __m256d const inverse = _mm256_unpacklo_pd(a, b);
+    __m256d const logFactor = _mm256_unpackhi_pd(a, b);
     __m256d const r = _mm256_fmsub_pd(m, inverse, _mm256_set1_pd(1.0));
     __m256d const r2 = _mm256_mul_pd(r, r);
     __m256d const r4 = _mm256_mul_pd(r2, r2);
