@@ -4,10 +4,12 @@
 # octave-cli and checked there (octave_package_checks.m: the index, help,
 # lookfor, every test and every demo), its plug-ins' exports checked, then
 # uninstalled. Nothing outside a temporary folder is touched.
-# Usage: tests/octave_package_test.sh MEX_VERSION_PROGRAM
+# Given the CMake build's plug-in folder, the package's plug-ins must also
+# give the bits of the CMake build's on the same calls.
+# Usage: tests/octave_package_test.sh MEX_VERSION_PROGRAM [BUILD_OCTAVE_DIR]
 set -euo pipefail
-if [ $# -ne 1 ]; then
-  echo "usage: $0 MEX_VERSION_PROGRAM" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 MEX_VERSION_PROGRAM [BUILD_OCTAVE_DIR]" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +31,7 @@ setup="pkg ('prefix', '$prefix', '$prefix'); pkg ('local_list', '$work/local_lis
        pkg ('global_list', '$work/global_list');"
 octave() {
   octave-cli --no-gui --norc --quiet --no-history --eval "$1" 2>&1 |
-    grep -v 'ignoring const execution_exception& while preparing to exit'
+    { grep -v 'ignoring const execution_exception& while preparing to exit' || true; }
   return "${PIPESTATUS[0]}"
 }
 
@@ -51,6 +53,14 @@ done
 echo "== in a fresh Octave: pkg load regularity, then the checks"
 octave "$setup pkg load regularity; addpath ('$here');
         exit (! octave_package_checks ('$work/pictures'))"
+
+if [ $# -eq 2 ]; then
+  echo "== the same bits as the plug-ins in $2"
+  octave "$setup pkg load regularity; addpath ('$here');
+          results = octave_package_calls (); save ('-binary', '$work/package.bin', 'results')"
+  octave "addpath ('$(cd "$2" && pwd)'); addpath ('$here');
+          exit (! octave_package_calls ('$work/package.bin'))"
+fi
 
 echo "== pkg uninstall regularity"
 octave "$setup pkg uninstall -local regularity;
