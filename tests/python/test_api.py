@@ -299,3 +299,18 @@ def test_exponentprofile_layouts_and_refusals():
         args.update(kwargs)
         with pytest.raises(error, match=text):
             regularity.exponentprofile(**args)
+
+
+def test_calls_from_several_threads_at_once_give_the_serial_results(image):
+    # The kernels run without the GIL: Dask's threads, for one, call them at once.
+    from concurrent.futures import ThreadPoolExecutor
+    _, sample = regularity.levwalk(1.3, 0.2, 0, 1, 5000, seed=2)
+    calls = [lambda m=m: regularity.rugmap(image, m, 4, threads=1).tobytes()
+             for m in ("sum", "max", "frontmax", "var", "iso", "diffmax")]
+    calls += [lambda: repr(regularity.stablefit(sample)),
+              lambda: regularity.frontiere(np.abs(image[:8]), np.linspace(0.4, 0.05, 8), 0.5,
+                                           0.1)[0].tobytes()]
+    serial = [call() for call in calls]
+    with ThreadPoolExecutor(4) as pool:
+        for _ in range(3):
+            assert list(pool.map(lambda call: call(), calls)) == serial
