@@ -18,6 +18,10 @@ import regularity
 PROG = "python3 -m regularity"
 IMAGE_READ = (".npy", ".tif", ".tiff", ".png", ".zarr")
 IMAGE_WRITE = (".npy", ".tif", ".tiff", ".zarr")
+# Where the optional modules come from.
+DEBIAN_PACKAGES = {"dask": "python3-dask", "distributed": "python3-distributed",
+                   "zarr": "python3-zarr", "tifffile": "python3-tifffile", "PIL": "python3-pil",
+                   "matplotlib": "python3-matplotlib", "tqdm": "python3-tqdm"}
 # Above this many pixel-radii an in-memory map shows a progress bar.
 PROGRESS_WORK = 50_000_000
 
@@ -79,7 +83,7 @@ def read_image(path, lazy_chunks=None):
             if not hasattr(image, "dtype"):
                 raise Failure(f"{path} is a zarr group, not an array: give the array's "
                               f"folder inside it ({', '.join(image.array_keys())})")
-    except Failure:
+    except (Failure, ImportError):
         raise
     except Exception as error:
         raise Failure(f"{path}: cannot read it as {suffix[1:].upper()} ({error})") from None
@@ -295,12 +299,12 @@ def run_levwalk(args):
             with open(temporary, "wb") as out:
                 np.save(out, walk)
         else:
-            table = np.column_stack([np.arange(walk.size), walk,
-                                     np.concatenate([increments, [np.nan]])])
+            # 17 significant digits read back as the same doubles.
             with open(temporary, "w") as out:
                 out.write("step,walk,increment\n")
-                for step, value, increment in table:
-                    out.write(f"{int(step)},{value!r},{'' if np.isnan(increment) else repr(increment)}\n")
+                np.savetxt(out, np.column_stack([np.arange(increments.size), walk[:-1],
+                                                 increments]), fmt="%d,%.17g,%.17g")
+                out.write(f"{increments.size},{walk[-1]:.17g},\n")
         _commit(temporary, args.output)
     except BaseException:
         _discard(temporary)
@@ -467,6 +471,10 @@ def main(argv=None):
         print(f"{PROG} {args.command}: error: {error}", file=sys.stderr)
     except (TypeError, ValueError) as error:
         print(f"{PROG} {args.command}: error: {error}", file=sys.stderr)
+    except ImportError as error:
+        package = DEBIAN_PACKAGES.get((error.name or "").split(".")[0], "python3-" + str(error.name))
+        print(f"{PROG} {args.command}: error: this needs the Python module {error.name} "
+              f"(Debian package {package})", file=sys.stderr)
     except MemoryError:
         print(f"{PROG} {args.command}: error: not enough memory; try --chunks", file=sys.stderr)
     except KeyboardInterrupt:

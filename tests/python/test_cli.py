@@ -201,3 +201,11 @@ def test_stablefit_reads_a_column(tmp_path):
         (tmp_path / "short.txt").write_text("1\n2\n3\n")
         done = run("stablefit", *args, cwd=tmp_path)
         assert done.returncode == 1 and words in done.stderr, done.stderr
+
+
+def test_a_missing_module_names_its_debian_package(tmp_path, grey, monkeypatch, capsys):
+    np.save(tmp_path / "in.npy", grey)
+    monkeypatch.setitem(sys.modules, "tifffile", None)  # import tifffile now fails
+    assert cli.main(["rugmap", str(tmp_path / "in.npy"), str(tmp_path / "out.tif")]) == 1
+    assert "Debian package python3-tifffile" in capsys.readouterr().err
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.npy"]
