@@ -24,6 +24,7 @@ is ``python3 -m regularity --help``.
 """
 
 import numbers
+import os
 from collections import namedtuple
 
 import numpy as np
@@ -38,6 +39,11 @@ __all__ = ["rugmap", "rugmap_halo", "levwalk", "stablefit", "stabletail", "stabl
            "frontiere", "exponentprofile", "MEASURES", "StableLaw", "LevwalkArgs"]
 
 _INT32_MAX = 2**31 - 1
+
+# A forked child (multiprocessing, Dask's process workers) draws walks of its
+# own rather than its parent's next ones.
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_kernels.reseed_stream)
 
 
 def __getattr__(name):
@@ -307,7 +313,8 @@ def levwalk(alpha, beta, mu, sigma, n, seed=None, *, threads=None):
     the same call gives the same walk on any machine and core count, the
     same bits as Octave's levwalk(alpha, beta, mu, sigma, n, seed). Only the
     low 32 bits of the seed count, as with srand48. Later calls without a
-    seed continue from where the seeded one stopped.
+    seed continue from where the seeded one stopped. A forked child process
+    starts a stream of its own.
 
     A call takes its 4n values of the stream under a lock and draws them
     without it, so calls from several threads never share values (which

@@ -16,13 +16,16 @@
 #include <pybind11/stl.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -138,6 +141,17 @@ Rand48 ReserveValues(std::optional<std::int64_t> seed, std::int32_t n) {
     Rand48 const taken = stream;
     stream.Jump(4ull * static_cast<std::uint64_t>(n));
     return taken;
+}
+
+// A forked child would continue its parent's stream, and two children would
+// draw the same walks: each starts a stream of its own.
+void ReseedStream() {
+    std::random_device device;
+    std::uint64_t state = (std::uint64_t{device()} << 32) ^ device();
+    state ^= static_cast<std::uint64_t>(getpid()) << 16;
+    state ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::lock_guard<std::mutex> const hold(streamLock);
+    stable_stream().SetState(state);
 }
 
 std::tuple<py::array_t<double>, py::array_t<double>> Levwalk(
@@ -324,6 +338,7 @@ PYBIND11_MODULE(_kernels, m) {
           py::arg("measure"), py::arg("refmeasure"), py::arg("nres"));
     m.def("levwalk", &Levwalk, py::arg("alpha"), py::arg("beta"), py::arg("mu"),
           py::arg("sigma"), py::arg("n"), py::arg("seed"), py::arg("threads"));
+    m.def("reseed_stream", &ReseedStream);
     m.def("stablefit", &Stablefit, py::arg("x"), py::arg("quantile"), py::arg("levwalk"));
     m.def("stabletail", &Stabletail, py::arg("x"), py::arg("k"));
     m.def("stablecov", &Stablecov, py::arg("x"), py::arg("y"), py::arg("k"), py::arg("p"));

@@ -197,6 +197,19 @@ def test_levwalk_refusals(args, kwargs, error, text):
         regularity.levwalk(*args, **kwargs)
 
 
+def test_forked_children_draw_walks_of_their_own():
+    import multiprocessing
+    regularity.levwalk(1.5, 0, 0, 1, 10, seed=3)
+    with multiprocessing.get_context("fork").Pool(2) as pool:
+        walks = pool.map(_unseeded_increments, range(4))
+    walks.append(_unseeded_increments(0))  # the parent's own next values
+    assert len({w.tobytes() for w in walks}) == len(walks)
+
+
+def _unseeded_increments(_):
+    return regularity.levwalk(1.5, 0, 0, 1, 20)[1]
+
+
 def test_a_refused_seed_leaves_the_stream_alone():
     regularity.levwalk(1.5, 0, 0, 1, 0, seed=5)
     with pytest.raises(ValueError):
