@@ -24,7 +24,7 @@ ROOT = Path(__file__).resolve().parent
 
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
-        folder = Path(os.environ.get("REGULARITY_CMAKE_BUILD") or ROOT / "build-pip" / "cmake")
+        folder = Path(os.environ.get("REGULARITY_CMAKE_BUILD") or WORK / "cmake")
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(folder), "-DCMAKE_BUILD_TYPE=Release",
                         "-DPLUGINS_OCTAVE=OFF", "-DPLUGINS_TESTS=OFF", "-DPLUGINS_BENCH=OFF",
                         "-DPLUGINS_PYTHON=ON", f"-DPython3_EXECUTABLE={sys.executable}"],
@@ -39,12 +39,15 @@ class CMakeBuild(build_ext):
         shutil.copyfile(built[0], target)
 
 
+# setuptools' own build folder; build/ is the project's CMake build.
+WORK = ROOT / "build-pip"
+WORK.mkdir(exist_ok=True)
+
 setup(
     version=(ROOT / "VERSION").read_text().strip(),
     package_dir={"": "python"},
     packages=["regularity"],
     ext_modules=[Extension("regularity._kernels", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
-    # setuptools' own build folder; build/ is the project's CMake build.
-    options={"build": {"build_base": "build-pip"}, "egg_info": {"egg_base": "build-pip"}},
+    options={"build": {"build_base": str(WORK)}, "egg_info": {"egg_base": str(WORK)}},
 )
