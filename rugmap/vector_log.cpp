@@ -1,9 +1,10 @@
 #include "rugmap/vector_log.h"
 
+#include "rugmap/emulated_fma.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 // log x = e ln 2 + log m with x = 2^e m, m in [0.75, 1.5); m is taken to a
 // point near 1 by one of 32 factors 1/c (the top five mantissa bits pick
@@ -56,104 +57,19 @@ constexpr std::uint64_t oneBits = 0x3FF0000000000000u;  // exponent field of [1,
 
 // --- the portable form ------------------------------------------------------
 // Written once for one double and, with GCC's portable vectors, for two:
-// where fma is emulated, the emulation is plain arithmetic, and two values
-// at a time (SSE2 on any x86-64) take half the time.
+// where fma is emulated (emulated_fma.h), the emulation is plain arithmetic,
+// and two values at a time (SSE2 on any x86-64) take half the time.
 
-inline std::uint64_t BitsOf(double x) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-inline double DoubleOf(std::uint64_t bits) {
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-// Bit 0 set where x is not zero.
-inline std::uint64_t NonZero(double x) { return x != 0.0; }
-
-#if defined(__GNUC__)
+#if defined(RUGMAP_FMA_PAIRS)
 // Both pairs of a block in one stretch of code, so that their chains overlap.
 #define LOG_ALWAYS_INLINE __attribute__((always_inline)) inline
-#define LOG_VECTOR_PAIRS 1
-typedef double Doubles __attribute__((vector_size(16)));
-typedef std::uint64_t Words __attribute__((vector_size(16)));
-
-inline Words BitsOf(Doubles x) { return reinterpret_cast<Words>(x); }
-inline Doubles DoubleOf(Words bits) { return reinterpret_cast<Doubles>(bits); }
-inline Words NonZero(Doubles x) { return reinterpret_cast<Words>(x != 0.0); }
+using Doubles = FmaDoubles;
 #else
 #define LOG_ALWAYS_INLINE inline
 #endif
 
-// Without a hardware fma, the C library's std::fma changes the rounding
-// mode around each call: about a hundred nanoseconds, twenty times a whole
-// std::log, eleven times per logarithm. The fmas below give its bits from error-free
-// transformations: a*b exactly as ph + pl (Dekker), c + ph exactly as
-// sh + sl (Knuth), sl + pl rounded to odd, and the sum of sh and that
-// rounded once to nearest, which is a*b + c rounded once (Boldo and
-// Melquiond, "Emulation of FMA and correctly rounded sums: proved
-// algorithms using rounding to odd", 2008). Exact while no product or
-// partial sum overflows or falls below 2^-969; the logarithm's operands
-// stay far inside.
-
-// The product a*b as ph + pl exactly.
-template <class D>
-inline void Product(D a, D b, D& ph, D& pl) {
-    D const aT = 0x1.0000002p27 * a, bT = 0x1.0000002p27 * b;  // 2^27 + 1
-    D const aHigh = aT - (aT - a), bHigh = bT - (bT - b);
-    D const aLow = a - aHigh, bLow = b - bHigh;
-    ph = a * b;
-    pl = ((aHigh * bHigh - ph) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
-}
-
-// sh + (sl + pl) with sh + sl exact, sl + pl rounded to odd.
-template <class D>
-inline D RoundedSum(D sh, D sl, D pl) {
-    D const v = sl + pl;
-    D const vPart = v - pl;
-    D const error = (sl - vPart) + (pl - (v - vPart));
-    auto bits = BitsOf(v);
-    // Rounding to odd: an inexact v with an even last bit moves one unit
-    // towards the exact sum, up in magnitude where the error has v's sign
-    // (v is not 0 here, as a sum that rounds to 0 is exact). In integers and
-    // without branches: they would go either way at random.
-    auto const step = NonZero(error) & ~bits & 1u;
-    auto const down = 0 - ((BitsOf(error) ^ bits) >> 63);
-    bits += (step ^ down) - down;
-    return sh + DoubleOf(bits);
-}
-
-// a*b + c rounded once.
-template <class D>
-inline D EmulatedFma(D a, D b, D c) {
-    D ph, pl;
-    Product(a, b, ph, pl);
-    D const sh = c + ph;
-    D const cPart = sh - ph;
-    D const sl = (c - cPart) + (ph - (sh - cPart));
-    return RoundedSum(sh, sl, pl);
-}
-
-// The same where |c| >= |a*b|: c + ph is then exact in three steps.
-template <class D>
-inline D EmulatedFmaSmallProduct(D a, D b, D c) {
-    D ph, pl;
-    Product(a, b, ph, pl);
-    D const sh = c + ph;
-    D const sl = ph - (sh - c);
-    return RoundedSum(sh, sl, pl);
-}
-
-// m*c - 1 rounded once for m*c within a factor 2 of 1: ph - 1 is exact
-// (Sterbenz), so (ph - 1) + pl is the exact value, rounded once.
-template <class D>
-inline D EmulatedFmaNearOne(D m, D c) {
-    D ph, pl;
-    Product(m, c, ph, pl);
-    return (ph - 1.0) + pl;
-}
-
+// The fmas of the portable form: emulated, or std::fma where the target has
+// a hardware fma. The logarithm names the cases that are cheaper to emulate.
 struct Emulated {
     template <class D>
     static D Fma(D a, D b, D c) { return EmulatedFma(a, b, c); }
@@ -179,12 +95,13 @@ using ScalarFma = Emulated;
 // five mantissa bits. D is double or Doubles, F the fma.
 template <class F, class D>
 LOG_ALWAYS_INLINE D LogOfNormal(D x) {
-    auto const bits = BitsOf(x);
+    auto const bits = FmaBitsOf(x);
     // From 1.5 on the mantissa is halved and the exponent raised by one.
     auto const halve = (bits >> 51) & 1u;
-    D const m = DoubleOf(((bits & mantissaBits) | oneBits) - (halve << 52));
+    D const m = FmaDoubleOf(((bits & mantissaBits) | oneBits) - (halve << 52));
     // The biased exponent k as a double: 2^52 + k has k for its low bits.
-    D const exponent = DoubleOf(((bits >> 52) + halve) | 0x4330000000000000u) - (0x1p52 + 1023);
+    D const exponent =
+        FmaDoubleOf(((bits >> 52) + halve) | 0x4330000000000000u) - (0x1p52 + 1023);
     auto const index = (bits >> 47) & 31u;
     D inverse, logFactor;
     if constexpr (sizeof(D) == sizeof(double)) {
@@ -221,7 +138,7 @@ double LogOf(double x) { return IsPositiveNormal(x) ? LogOfNormal<ScalarFma>(x) 
 
 void LogRowScalar(double const* in, double* out, std::ptrdiff_t count) {
     std::ptrdiff_t i = 0;
-#if defined(LOG_VECTOR_PAIRS) && !defined(FP_FAST_FMA)
+#if defined(RUGMAP_FMA_PAIRS) && !defined(FP_FAST_FMA)
     // Four at a time, two pairs whose chains overlap.
     for (; i + 4 <= count; i += 4) {
         Doubles const x0 = {in[i], in[i + 1]}, x1 = {in[i + 2], in[i + 3]};
@@ -395,7 +312,8 @@ LOG4_INLINE __m256d Log4(__m256d x) {
     __m256d const m = _mm256_castsi256_pd(mBits);
     // The biased exponent k (0 ... 2047 here) as a double: 2^52 + k has k
     // for its low bits.
-    __m256i const biased = _mm256_add_epi64(_mm256_srli_epi64(bits, 52), _mm256_srli_epi64(top, 51));
+    __m256i const biased =
+        _mm256_add_epi64(_mm256_srli_epi64(bits, 52), _mm256_srli_epi64(top, 51));
     __m256d const exponent =
         _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(
                           biased, _mm256_set1_epi64x(std::int64_t{0x4330000000000000}))),

@@ -1,5 +1,7 @@
 #include "rugmap/vector_log.h"
 
+#include "rugmap/emulated_fma.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,12 +161,10 @@ std::vector<double> EveryKindOfDouble() {
     std::vector<double> values;
     std::mt19937_64 gen(11);
     // Uniform bit patterns: every exponent, both signs, NaNs and infinities
-    // now and then; and as many again made positive.
-    for (int i = 0; i < 300000; ++i) {
-        std::uint64_t const bits = gen();
-        values.push_back(FromBits(bits));
-        values.push_back(FromBits(bits & ~(std::uint64_t{1} << 63)));
-    }
+    // now and then, ordinary and special values side by side; then as many
+    // made positive, which take the algorithm in whole vectors.
+    for (int i = 0; i < 300000; ++i) values.push_back(FromBits(gen()));
+    for (int i = 0; i < 300000; ++i) values.push_back(FromBits(gen() >> 1));
     // Subnormals, uniform over their bit patterns.
     for (int i = 0; i < 2000; ++i) values.push_back(FromBits(gen() & 0x000FFFFFFFFFFFFFu));
     // Close to 1, ulp by ulp and further out.
@@ -236,6 +236,73 @@ TEST(VectorLogForms, GiveTheSameBitsOnEveryKindOfDouble) {
             }
     }
     RecordProperty("forms", compared);
+}
+
+// The emulated fma against std::fma: general operands, sums that cancel,
+// halfway cases (27-bit factors make the exact result's bits beyond the
+// 53rd few, so rounding often hangs on the last one), and the two special
+// cases the logarithm uses, for one double and for pairs.
+TEST(EmulatedFma, GivesTheBitsOfStdFma) {
+    std::mt19937_64 gen(17);
+    auto value = [&gen](int exponent) {
+        double const sign = gen() & 1 ? -1.0 : 1.0;
+        return sign * std::ldexp(1.0 + static_cast<double>(gen() >> 12) * 0x1p-52, exponent);
+    };
+    auto shortValue = [&gen](int exponent) {
+        double const mantissa = static_cast<double>((gen() >> 37) | (std::uint64_t{1} << 26));
+        return (gen() & 1 ? -1.0 : 1.0) * std::ldexp(mantissa, exponent - 26);
+    };
+    auto exponentOf = [](double x) { return std::ilogb(x); };
+    std::size_t differences = 0;
+    auto check = [&differences](char const* what, double a, double b, double c, double got) {
+        double const want = std::fma(a, b, c);
+        if (Bits(got) != Bits(want) && ++differences <= 10)
+            ADD_FAILURE() << what << std::hexfloat << ": fma(" << a << ", " << b << ", " << c
+                          << ") = " << want << ", emulated " << got;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        double const a = value(static_cast<int>(gen() % 80) - 40);
+        double const b = value(static_cast<int>(gen() % 80) - 40);
+        double const c = value(exponentOf(a * b) + static_cast<int>(gen() % 120) - 60);
+        check("general", a, b, c, EmulatedFma(a, b, c));
+        check("cancelling", a, b, -(a * b), EmulatedFma(a, b, -(a * b)));
+        double const a2 = shortValue(static_cast<int>(gen() % 8) - 4);
+        double const b2 = shortValue(static_cast<int>(gen() % 8) - 4);
+        double const c2 = value(exponentOf(a2 * b2) + 1 + static_cast<int>(gen() % 3));
+        double const c3 = value(exponentOf(a2 * b2) - static_cast<int>(gen() % 3));
+        check("halfway, small product", a2, b2, c2, EmulatedFmaSmallProduct(a2, b2, c2));
+        check("halfway", a2, b2, c3, EmulatedFma(a2, b2, c3));
+        // a*b within an ulp or so of half an ulp of c, not exactly: c + ph
+        // is often a tie that the small pl decides, where a sum rounded
+        // twice to nearest would go the wrong way.
+        double const halfUlp = std::ldexp(0.5, exponentOf(c) - 52);
+        double const a3 = std::fabs(value(0));
+        double const b3 = (gen() & 1 ? -halfUlp : halfUlp) / a3;
+        check("tie decided by the product's low half", a3, b3, c, EmulatedFma(a3, b3, c));
+        check("tie decided by the product's low half, small product", a3, b3, c,
+              EmulatedFmaSmallProduct(a3, b3, c));
+        // m*c within a factor 2 of 1, as m and the inverse of an interval.
+        double const m = 1.0 + (static_cast<double>(gen() >> 11) * 0x1p-53 - 0.5) / 4;
+        double const near = (1.0 + (static_cast<double>(gen() >> 11) * 0x1p-53 - 0.5) / 16) / m;
+        check("near one", m, near, -1.0, EmulatedFmaNearOne(m, near));
+#ifdef RUGMAP_FMA_PAIRS
+        FmaDoubles const pair = EmulatedFma(FmaDoubles{a, a2}, FmaDoubles{b, b2}, FmaDoubles{c, c3});
+        check("general, pair", a, b, c, pair[0]);
+        check("halfway, pair", a2, b2, c3, pair[1]);
+        FmaDoubles const small = EmulatedFmaSmallProduct(FmaDoubles{a2, m}, FmaDoubles{b2, 0x1p-3},
+                                                         FmaDoubles{c2, -1.0});
+        check("halfway, small product, pair", a2, b2, c2, small[0]);
+        check("small product, pair", m, 0x1p-3, -1.0, small[1]);
+        FmaDoubles const tie = EmulatedFmaSmallProduct(FmaDoubles{a3, a2}, FmaDoubles{b3, b2},
+                                                       FmaDoubles{c, c2});
+        check("tie, pair", a3, b3, c, tie[0]);
+        check("halfway, small product, pair", a2, b2, c2, tie[1]);
+        FmaDoubles const nearPair = EmulatedFmaNearOne(FmaDoubles{m, near}, FmaDoubles{near, m});
+        check("near one, pair", m, near, -1.0, nearPair[0]);
+        check("near one, pair", near, m, -1.0, nearPair[1]);
+#endif
+    }
+    EXPECT_EQ(differences, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, VectorLog, ::testing::ValuesIn(forms),
