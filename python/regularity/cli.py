@@ -472,7 +472,8 @@ def main(argv=None):
     except (TypeError, ValueError) as error:
         print(f"{PROG} {args.command}: error: {error}", file=sys.stderr)
     except ImportError as error:
-        package = DEBIAN_PACKAGES.get((error.name or "").split(".")[0], "python3-" + str(error.name))
+        module = (error.name or "").split(".")[0]
+        package = DEBIAN_PACKAGES.get(module, f"python3-{module}")
         print(f"{PROG} {args.command}: error: this needs the Python module {error.name} "
               f"(Debian package {package})", file=sys.stderr)
     except MemoryError:

@@ -175,8 +175,10 @@ def test_levwalk_files(tmp_path):
     assert table["walk"].tobytes() == walk.tobytes()
     assert table["increment"][:-1].tobytes() == increments.tobytes()
     assert (tmp_path / "w.png").stat().st_size > 1000
-    assert run("levwalk", tmp_path / "w.npy", "-a", "1.1", "-n", "50", "--seed", "3").returncode == 0
-    assert np.load(tmp_path / "w.npy").tobytes() == regularity.levwalk(1.1, 0, 0, 1, 50, 3)[0].tobytes()
+    done = run("levwalk", tmp_path / "w.npy", "-a", "1.1", "-n", "50", "--seed", "3")
+    assert done.returncode == 0
+    expected = regularity.levwalk(1.1, 0, 0, 1, 50, 3)[0]
+    assert np.load(tmp_path / "w.npy").tobytes() == expected.tobytes()
     bad = run("levwalk", tmp_path / "x.npy", "-a", "1.1", "-n", "-5")
     assert bad.returncode == 1 and "must be 0 or more" in bad.stderr
     assert not (tmp_path / "x.npy").exists() and leftovers(tmp_path) == []
