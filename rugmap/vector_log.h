@@ -3,10 +3,11 @@
 // several cycles on each.
 //
 // One algorithm in three forms, eight values at a time with AVX-512, four
-// with AVX2 and FMA, one at a time in portable C++ with std::fma: the same
-// table, the same operations in the same order, each rounded once, so every
-// form gives the same bits on every processor, and a map computed in pieces
-// on different machines has no seams.
+// with AVX2 and FMA, and in portable C++ (std::fma where the target has a
+// hardware fma, an exact emulation of it elsewhere, emulated_fma.h): the
+// same table, the same operations in the same order, each rounded once, so
+// every form gives the same bits on every processor, and a map computed in
+// pieces on different machines has no seams.
 //
 // Accuracy: within about one unit in the last place of the result, and
 // exact rounding error bounds near 1 (log(1 + r) for small r keeps r's
@@ -24,7 +25,9 @@
 using LogRowFunction = void (*)(double const* in, double* out, std::ptrdiff_t count);
 
 // The fastest form this processor runs: AVX-512 where it has it, else AVX2
-// where it has AVX2 and FMA, else the portable one. All give the same bits.
+// where it has AVX2 and FMA, else the portable one. All give the same bits;
+// the price is paid on processors without FMA, where the portable form
+// emulates it and takes about eight times as long as std::log.
 LogRowFunction ChooseLogRow();
 
 // True where the processor runs LogRowAvx512 (AVX-512 F and DQ).
