@@ -12,7 +12,8 @@ import regularity
 REAL_DTYPES = [np.float64, np.float32, np.float16, np.int8, np.uint16, np.int64,
                np.dtype(">f8"), np.dtype("<i4")]
 OTHER_DTYPES = [np.bool_, np.complex128, np.dtype("U3"), np.dtype("M8[s]")]
-sweep = settings(max_examples=150, deadline=None,
+# The same examples at every run (a fixed seed), nothing kept between runs.
+sweep = settings(max_examples=150, deadline=None, derandomize=True, database=None,
                  suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
 
 
