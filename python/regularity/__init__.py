@@ -256,15 +256,18 @@ def rugmap(image, measure="sum", nres=1, ref=None, ref_measure="sum", threads=No
         raise ValueError(f"{f}: ref must have the shape of image, {a.shape}, not {r.shape}")
     ref_id = _measure_id(f, "ref_measure", ref_measure)
     r = _doubles(r)
-    if r.strides != a.strides:
-        # One pair of strides addresses both images.
-        order = "F" if a.flags.f_contiguous and not a.flags.c_contiguous else "C"
-        if not (a.flags.c_contiguous or a.flags.f_contiguous):
-            a = np.ascontiguousarray(a)
-        r = np.array(r, order=order)
-        if r.strides != a.strides:
-            a, r = np.ascontiguousarray(a), np.ascontiguousarray(r)
+    if not _same_steps(a, r):
+        # One pair of strides addresses both images: ref in the image's
+        # order, or both copied where that is not enough.
+        r = np.array(r, order="F" if a.flags.f_contiguous and not a.flags.c_contiguous else "C")
+        if not _same_steps(a, r):
+            a, r = np.array(a, order="C"), np.array(r, order="C")
     return _kernels.rugmap(a, r, measure_id, ref_id, radii, n_threads)
+
+
+def _same_steps(a, b):
+    """Whether one pair of strides walks both arrays (a side of 1 is never stepped)."""
+    return all(n <= 1 or s == t for n, s, t in zip(a.shape, a.strides, b.strides))
 
 
 def rugmap_halo(measure, nres, ref_measure=None):

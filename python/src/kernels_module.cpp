@@ -105,9 +105,11 @@ py::array_t<double> Rugmap(py::array const& image, std::optional<py::array> cons
         RequireDoubles(*ref, 2, "ref");
         if (ref->shape(0) != height || ref->shape(1) != width)
             throw py::value_error("ref must have the shape of image");
-        // The engine reads both images with one pair of strides.
-        if (ref->strides(0) != image.strides(0) || ref->strides(1) != image.strides(1))
-            throw py::value_error("ref must have the strides of image");
+        // The engine reads both images with one pair of strides; a side of
+        // one pixel is never stepped along.
+        for (py::ssize_t d = 0; d < 2; ++d)
+            if (image.shape(d) > 1 && ref->strides(d) != image.strides(d))
+                throw py::value_error("ref must have the strides of image");
         if (!MesValid(refmeasure)) throw py::value_error("ref_measure number out of range");
         refData = Data(*ref);
     }

@@ -3,7 +3,7 @@ changed, every refusal a TypeError or ValueError, and where a call is
 accepted, the result of the same values as plain float64."""
 
 import numpy as np
-from hypothesis import HealthCheck, given, settings
+from hypothesis import HealthCheck, event, given, settings
 from hypothesis import strategies as st
 from hypothesis.extra import numpy as hnp
 
@@ -18,13 +18,15 @@ sweep = settings(max_examples=150, deadline=None, derandomize=True, database=Non
 
 
 @st.composite
-def arrays(draw, dims=st.integers(0, 3), side=6):
+def arrays(draw, dims=st.integers(0, 3), side=6, dtypes=REAL_DTYPES + OTHER_DTYPES, shape=None):
     """Arrays of many dtypes, shapes (empty, one row, up to 3-D), memory
     orders and strides (steps and reversals of a larger array), with NaN and
     infinities among the floats."""
-    dtype = np.dtype(draw(st.sampled_from(REAL_DTYPES + OTHER_DTYPES)))
-    ndim = draw(dims)
-    shape = draw(hnp.array_shapes(min_dims=ndim, max_dims=ndim, min_side=0, max_side=side))
+    dtype = np.dtype(draw(st.sampled_from(dtypes)))
+    if shape is None:
+        ndim = draw(dims)
+        shape = draw(hnp.array_shapes(min_dims=ndim, max_dims=ndim, min_side=0, max_side=side))
+    ndim = len(shape)
     steps = [draw(st.sampled_from([1, 2, -1, -2])) for _ in shape]
     base_shape = tuple(max(1, n * abs(k)) for n, k in zip(shape, steps))
     if dtype.kind == "f":
@@ -62,12 +64,37 @@ def test_rugmap_sweep(image, ref, measure, nres, threads):
                                    threads=threads)
     except (TypeError, ValueError) as error:
         assert str(error).startswith("rugmap: ")
+        event("refused")
     else:
+        event("mapped")
         assert result.dtype == np.float64 and result.shape == np.shape(image)
         plain = [None if a is None else np.array(a, dtype=np.float64) for a in (image, ref)]
         again = regularity.rugmap(plain[0], measure, nres, ref=plain[1], ref_measure=measure)
         assert again.tobytes() == result.tobytes()
     assert all(unchanged(c, a) for c, a in zip(copies, (image, ref)))
+
+
+@st.composite
+def images_and_refs(draw):
+    image = draw(arrays(dims=st.just(2), side=9, dtypes=REAL_DTYPES))
+    ref = draw(st.one_of(st.none(), arrays(dtypes=REAL_DTYPES, shape=image.shape)))
+    return image, ref
+
+
+@sweep
+@given(pair=images_and_refs(), measure=st.sampled_from(regularity.MEASURES),
+       ref_measure=st.sampled_from(regularity.MEASURES), nres=st.integers(0, 4),
+       threads=st.sampled_from([None, 1, 2]))
+def test_rugmap_maps_every_real_layout_as_its_doubles(pair, measure, ref_measure, nres, threads):
+    image, ref = pair
+    copies = [None if a is None else a.copy() for a in pair]
+    result = regularity.rugmap(image, measure, nres, ref=ref, ref_measure=ref_measure,
+                               threads=threads)
+    plain = [None if a is None else np.array(a, dtype=np.float64) for a in pair]
+    again = regularity.rugmap(plain[0], measure, nres, ref=plain[1], ref_measure=ref_measure)
+    assert result.dtype == np.float64 and result.shape == image.shape
+    assert again.tobytes() == result.tobytes()
+    assert all(unchanged(c, a) for c, a in zip(copies, pair))
 
 
 numbers = st.one_of(st.floats(allow_nan=True, allow_infinity=True), st.integers(-3, 3))
