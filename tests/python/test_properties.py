@@ -149,3 +149,46 @@ def test_frontiere_and_exponentprofile_sweep(cwt, freq, x, epsilon):
     else:
         assert profile.shape == (np.shape(cwt)[1],)
     assert all(unchanged(c, a) for c, a in zip(copies, (cwt, freq)))
+
+
+@st.composite
+def transforms(draw):
+    """A real transform in any layout, frequencies in (0, 0.5] of its rows."""
+    rows = draw(st.integers(2, 6))
+    cwt = draw(arrays(dtypes=REAL_DTYPES, shape=(rows, draw(st.integers(1, 12)))))
+    freq = draw(st.sampled_from([np.linspace(0.5, 0.01, rows),             # contiguous
+                                 np.linspace(0.5, 0.01, 2 * rows)[::2],    # strided
+                                 np.linspace(0.01, 0.5, rows)[::-1],       # reversed
+                                 np.linspace(0.5, 0.01, rows).reshape(1, -1).astype(np.float32)]))
+    return cwt, freq
+
+
+@sweep
+@given(pair=transforms(), x=st.floats(-0.5, 1.5), epsilon=st.floats(0, 0.5),
+       search=st.sampled_from([1, 2]), flag=st.booleans())
+def test_frontiere_and_exponentprofile_read_every_layout_as_its_doubles(pair, x, epsilon,
+                                                                         search, flag):
+    cwt, freq = pair
+    copies = [a.copy() for a in pair]
+    plain = [np.array(a, dtype=np.float64) for a in pair]
+    front = regularity.frontiere(cwt, freq, x, epsilon)
+    assert all(a.tobytes() == b.tobytes()
+               for a, b in zip(front, regularity.frontiere(*plain, x, epsilon)))
+    profile = regularity.exponentprofile(cwt, freq, epsilon, (0, 2), 6, search, flag)
+    again = regularity.exponentprofile(*plain, epsilon, (0, 2), 6, search, flag)
+    assert profile.shape == (cwt.shape[1],) and profile.tobytes() == again.tobytes()
+    assert all(unchanged(c, a) for c, a in zip(copies, pair))
+
+
+@sweep
+@given(x=arrays(dtypes=REAL_DTYPES, shape=(40,)), quantile=st.booleans(), levwalk=st.booleans())
+def test_stablefit_reads_every_layout_as_its_doubles(x, quantile, levwalk):
+    copy = x.copy()
+    outcomes = []
+    for sample in (x, np.array(x, dtype=np.float64)):
+        try:
+            outcomes.append(repr(regularity.stablefit(sample, quantile, levwalk)))
+        except ValueError as error:
+            outcomes.append(str(error))
+    assert outcomes[0] == outcomes[1]
+    assert unchanged(copy, x)
