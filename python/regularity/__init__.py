@@ -78,7 +78,8 @@ def _doubles(a, order="K"):
         if order == "K" or (order == "F" and a.flags.f_contiguous) or \
                 (order == "C" and a.flags.c_contiguous):
             return a
-    return np.array(a, dtype=np.float64, order="C" if order == "K" else order)
+    # "K" keeps the caller's layout (a Fortran-ordered image is not transposed).
+    return np.array(a, dtype=np.float64, order=order)
 
 
 def _vector(func, name, value):
