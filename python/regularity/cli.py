@@ -352,10 +352,15 @@ def read_column(path, column):
                 text = line.split("#", 1)[0].strip()
                 if not text:
                     continue
-                fields = [f for f in text.replace(",", " ").replace(";", " ").split()]
+                if "," in text or ";" in text:
+                    fields = [f.strip() for f in text.replace(";", ",").split(",")]
+                else:
+                    fields = text.split()
                 if column > len(fields):
                     raise Failure(f"{path}, line {number}: no column {column} "
                                   f"(the line has {len(fields)})")
+                if not fields[column - 1]:
+                    continue  # an empty field: no value on this line (a walk's last step)
                 try:
                     values.append(float(fields[column - 1]))
                 except ValueError:
@@ -450,8 +455,8 @@ def parser():
         "stablefit", help="fit a stable law to a column of numbers",
         description="Fits a stable law (S1 parameters alpha, beta, sigma, mu) to a sample of "
                     "at least 20 numbers: one column of a text file (blank, comma or "
-                    "semicolon separated; a header line and # comments are skipped) or of "
-                    "an NPY array.")
+                    "semicolon separated; a header line, empty fields and # comments are "
+                    "skipped) or of an NPY array.")
     f.add_argument("input", metavar="FILE", help="text file or .npy")
     f.add_argument("--column", "-c", type=int, default=1, help="column to fit, from 1 (default 1)")
     f.add_argument("--increments", action="store_true",

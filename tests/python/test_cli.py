@@ -194,6 +194,12 @@ def test_stablefit_reads_a_column(tmp_path):
     assert done.stdout.split() == ["alpha", "=", repr(expected.alpha), "beta", "=",
                                    repr(expected.beta), "mu", "=", repr(expected.mu), "sigma",
                                    "=", repr(expected.sigma)]
+    # the increments column of levwalk's own CSV, whose last step has none
+    assert run("levwalk", tmp_path / "w.csv", "-a", "1.6", "-b", "0.2", "--sigma", "2", "-n",
+               "3000", "--seed", "5").returncode == 0
+    done = run("stablefit", tmp_path / "w.csv", "--column", "3")
+    assert done.returncode == 0, done.stderr
+    assert f"alpha = {regularity.stablefit(increments).alpha!r}" in done.stdout
     np.save(tmp_path / "x.npy", increments)
     done = run("stablefit", tmp_path / "x.npy", "--quantile")
     assert repr(regularity.stablefit(increments, quantile=True).alpha) in done.stdout
