@@ -15,6 +15,8 @@ Dask is imported with this module only, so ``import regularity`` does not
 need it.
 """
 
+from functools import partial
+
 import dask.array as da
 import numpy as np
 from dask.array.overlap import ensure_minimum_chunksize
@@ -25,14 +27,27 @@ from . import rugmap_halo
 __all__ = ["rugmap"]
 
 
-def _map_block(block, ref_block=None, *, measure, nres, ref_measure):
-    # One block per task and as many tasks as workers' threads: the engine
-    # takes one thread, not a core per block.
+def _map_block(block, ref_block=None, *, measure, nres, ref_measure, depth, numblocks,
+               block_id=None):
+    """The map of one block with its borrowed margins, the margins cut off.
+
+    Cut here rather than by map_overlap's trim, which is a further task per
+    block (and a stored untrimmed map between the two). A block at the
+    image's edge has no margin on that side (boundary "none").
+    """
+    # One thread per block: Dask runs as many blocks as workers have threads.
     block = np.asarray(block, dtype=np.float64)
     if ref_block is None:
-        return _whole_map(block, measure, nres, threads=1)
-    ref_block = np.asarray(ref_block, dtype=np.float64)
-    return _whole_map(block, measure, nres, ref=ref_block, ref_measure=ref_measure, threads=1)
+        exponents = _whole_map(block, measure, nres, threads=1)
+    else:
+        ref_block = np.asarray(ref_block, dtype=np.float64)
+        exponents = _whole_map(block, measure, nres, ref=ref_block, ref_measure=ref_measure,
+                               threads=1)
+    keep = tuple(
+        slice(d if i > 0 else 0, size - d if i < n - 1 else size)
+        for d, i, n, size in zip(depth, block_id, numblocks, exponents.shape)
+    )
+    return exponents[keep]
 
 
 def _axis_plan(chunks, halo):
@@ -106,16 +121,17 @@ def rugmap(image, measure="sum", nres=1, ref=None, ref_measure="sum"):
 
     plans = [_axis_plan(chunks, halo) for chunks in image.chunks]
     work_chunks = tuple(chunks for chunks, _ in plans)
-    depth = {axis: d for axis, (_, d) in enumerate(plans)}
+    depth = tuple(d for _, d in plans)
     work = image.rechunk(work_chunks)
     arrays = [work] if ref is None else [work, ref.rechunk(work_chunks)]
 
     exponents = da.map_overlap(
-        _map_block,
+        partial(_map_block, depth=depth, numblocks=work.numblocks),
         *arrays,
-        depth=depth,
+        depth=dict(enumerate(depth)),
         boundary="none",
-        trim=True,
+        trim=False,  # _map_block trims
+        chunks=work_chunks,
         align_arrays=False,
         allow_rechunk=False,
         dtype=np.float64,
