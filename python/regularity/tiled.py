@@ -117,7 +117,10 @@ def rugmap(image, measure="sum", nres=1, ref=None, ref_measure="sum"):
             ref = ref.rechunk(image.chunks)
 
     # Also checks the names and nres before anything is scheduled.
-    halo = rugmap_halo(measure, nres, None if ref is None else ref_measure)
+    try:
+        halo = rugmap_halo(measure, nres, None if ref is None else ref_measure)
+    except (TypeError, ValueError) as error:
+        raise type(error)(str(error).replace("rugmap_halo:", "rugmap:", 1)) from None
 
     plans = [_axis_plan(chunks, halo) for chunks in image.chunks]
     work_chunks = tuple(chunks for chunks, _ in plans)

@@ -117,9 +117,11 @@ def test_empty_image():
         (lambda: tiled.rugmap(da.zeros((4, 4), dtype=bool)), TypeError, "image must be a real"),
         (lambda: tiled.rugmap(da.zeros((4, 4)), ref=da.zeros((4, 5))), ValueError, "shape"),
         (lambda: tiled.rugmap(da.zeros((4, 4)), ref=np.zeros((4, 4), complex)), TypeError, "ref must be a real"),
-        (lambda: tiled.rugmap(da.zeros((4, 4)), "summ"), ValueError, "measure"),
+        (lambda: tiled.rugmap(da.zeros((4, 4)), "summ"), ValueError, "^rugmap: measure"),
         (lambda: tiled.rugmap(da.zeros((4, 4)), ref=da.zeros((4, 4)), ref_measure="x"),
-         ValueError, "measure"),
+         ValueError, "^rugmap: ref_measure"),
+        (lambda: tiled.rugmap(da.zeros((4, 4)), nres=-1), ValueError, "^rugmap: nres"),
+        (lambda: tiled.rugmap(da.zeros((4, 4)), nres=2.5), TypeError, "^rugmap: nres"),
     ],
 )
 def test_refusals_before_anything_runs(call, error, words):
