@@ -5,32 +5,19 @@
 // bit-identical. Exits 1 when they are not.
 //
 //   exponentprofile_bench [repetitions]   (best of `repetitions`, default 3)
+#include "bench/side_by_side.h"
 #include "frontiere/profile.h"
 #include "tests/frontiere/literal_search.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <random>
 #include <vector>
 
 namespace {
-
-double BestSeconds(int repetitions, std::function<void()> const& run) {
-    double best = 1e300;
-    for (int r = 0; r < repetitions; ++r) {
-        auto const start = std::chrono::steady_clock::now();
-        run();
-        std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 struct Transform {
     std::int32_t N, n;
@@ -55,15 +42,6 @@ Transform Make(std::int32_t N, unsigned seed) {
                 std::pow(1.0 / t.freq[l], H + 0.5) * std::exp(noise(generator));
     }
     return t;
-}
-
-bool Report(char const* what, double literal, double fast, std::vector<double> const& a,
-            std::vector<double> const& b) {
-    bool const same = a.size() == b.size() &&
-                      std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-    std::printf("%-36s literal %9.1f ms   kernel %7.1f ms   ratio %6.1fx   %s\n", what,
-                literal * 1e3, fast * 1e3, literal / fast, same ? "identical" : "OUTPUT DIFFERS");
-    return same;
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The searches of frontier.h written out literally: every logarithm taken
 // inside the loops, one position, one step and one pair at a time, the sums
 // in the order of the frequencies. The kernels must give the same bits.
-// Shared by the tests and the profile benchmark, for which it is the
-// baseline.
+// Shared by the tests and the benchmarks, for which it is the baseline.
 #ifndef TESTS_FRONTIERE_LITERAL_SEARCH_H
 #define TESTS_FRONTIERE_LITERAL_SEARCH_H
 
@@ -87,6 +86,20 @@ inline double ScaleSlope(Prepared const& p, std::int32_t N, std::int32_t n, std:
         }
     }
     return F;
+}
+
+// Frontiere: the fall-off at position a for the G exponents lower + i*step.
+inline void Frontiere(double const* cwt, double const* freq, double* out, std::int32_t N,
+                      std::int32_t n, std::int32_t a, double lower, double upper, std::int32_t G,
+                      double epsilon) {
+    std::int32_t const m = HalfWidth(N, epsilon);
+    double const step = (upper - lower) / G;
+    Prepared const p = Prepare(cwt, freq, N, n);
+    double h = lower;
+    for (std::int32_t i = 0; i < G; ++i) {
+        out[i] = FallOff(p, N, n, a, m, h);
+        h += step;
+    }
 }
 
 inline void Alpha_1(double const* cwt, double const* freq, double* out, std::int32_t N,
