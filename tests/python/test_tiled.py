@@ -111,7 +111,15 @@ def test_empty_image():
 @pytest.mark.parametrize(
     "call, error, words",
     [
-        (lambda: tiled.rugmap(IMAGE), TypeError, "dask array"),
+        (lambda: tiled.rugmap(IMAGE.tolist()), TypeError, "read by slicing"),
+        (lambda: tiled.rugmap(np.zeros(4)), ValueError, "2-D"),
+        (lambda: tiled.rugmap(np.zeros((4, 4), complex)), TypeError, "image must be a real"),
+        (lambda: tiled.rugmap(IMAGE, ref=da.from_array(REF)), TypeError, "both as dask"),
+        (lambda: tiled.rugmap(IMAGE, ref=REF[1:]), ValueError, "shape"),
+        (lambda: tiled.rugmap(IMAGE, ref=REF.astype(complex)), TypeError, "ref must be a real"),
+        (lambda: tiled.rugmap(IMAGE, chunks=(10, 10, 10)), ValueError, "chunks"),
+        (lambda: tiled.rugmap(IMAGE, "summ"), ValueError, "^rugmap: measure"),
+        (lambda: tiled.rugmap(da.zeros((4, 4)), chunks=2), TypeError, "keeps its own"),
         (lambda: tiled.rugmap(da.zeros((4, 4, 4))), ValueError, "2-D"),
         (lambda: tiled.rugmap(da.zeros((4, 4), dtype=complex)), TypeError, "image must be a real"),
         (lambda: tiled.rugmap(da.zeros((4, 4), dtype=bool)), TypeError, "image must be a real"),
@@ -130,7 +138,8 @@ def test_refusals_before_anything_runs(call, error, words):
 
 
 class LargestResult(Callback):
-    """Records the largest array any task of a local computation returned."""
+    """Records the largest array any task of a local computation returned,
+    counting the whole array that a returned view keeps alive."""
 
     def __init__(self):
         super().__init__()
@@ -138,6 +147,8 @@ class LargestResult(Callback):
 
     def _posttask(self, key, result, dsk, state, worker_id):
         if isinstance(result, np.ndarray):
+            while isinstance(result.base, np.ndarray):
+                result = result.base
             self.largest = max(self.largest, result.nbytes)
 
 
@@ -154,6 +165,97 @@ def test_zarr_in_zarr_out_chunk_by_chunk(tmp_path):
     # no task ever held more than a chunk with its halo
     halo = regularity.rugmap_halo("sum", nres)
     assert 0 < largest.largest <= (64 + 2 * halo) ** 2 * 8
+
+
+# --- an image read by slicing: each block reads its own window ---------------
+
+
+class RecordedReads:
+    """An array read by slicing that records the size of every read."""
+
+    def __init__(self, array):
+        self.array, self.shape, self.dtype = array, array.shape, array.dtype
+        self.chunks = getattr(array, "chunks", None)
+        self.reads = []
+
+    def __getitem__(self, index):
+        part = self.array[index]
+        self.reads.append(part.size)
+        return part
+
+
+def zarr_source(image, chunks, tmp_path):
+    path = str(tmp_path / f"source-{len(list(tmp_path.iterdir()))}.zarr")
+    zarr.save_array(path, image, chunks=chunks)
+    return zarr.open_array(path, mode="r")
+
+
+# source: "numpy" or ("zarr", its chunks); chunks: the map's blocks (None:
+# the source's own, else 1024).
+DIRECT_CASES = [
+    ("numpy", (23, 37), "frontmax", 8, None),  # a split grain, blocks cutting grains
+    ("numpy", None, "sum", 4, None),  # one block of 1024 x 1024 covers all
+    ("numpy", (1, 131), "max", 3, None),
+    (("zarr", (23, 37)), None, "frontmax", 6, "frontmin"),
+    (("zarr", (10, 9)), None, "var", 20, None),  # halo wider than every block
+    (("zarr", (32, 32)), (40, 50), "var", 60, None),  # halo beyond the image's rows
+    (("zarr", (64, 64)), (16, 16), "diffmax", 5, "diffmax"),
+    ("numpy", (11, 13), "diffh", 12, "max"),  # reference with a wider halo
+    ("numpy", (23, 37), "sum", 0, None),
+]
+
+
+@pytest.mark.parametrize("source, chunks, measure, nres, ref_measure", DIRECT_CASES)
+def test_direct_map_of_an_array_read_by_slicing(source, chunks, measure, nres, ref_measure,
+                                                tmp_path):
+    ref = None if ref_measure is None else REF
+    if source == "numpy":
+        image, expected_chunks = IMAGE, chunks or (1024, 1024)
+    else:
+        image = zarr_source(IMAGE, source[1], tmp_path)
+        ref = None if ref is None else zarr_source(ref, (50, 50), tmp_path)
+        expected_chunks = chunks or source[1]
+    result = tiled.rugmap(image, measure, nres, ref=ref, ref_measure=ref_measure or "sum",
+                          chunks=chunks)
+    assert isinstance(result, da.Array) and result.dtype == np.float64
+    assert result.chunks == da.core.normalize_chunks(expected_chunks, IMAGE.shape)
+    whole = regularity.rugmap(IMAGE, measure, nres, ref=None if ref is None else REF,
+                              ref_measure=ref_measure or "sum")
+    assert same_bits(result.compute(), whole)
+
+
+def test_direct_map_reads_each_window_once_and_keeps_only_the_block():
+    image = (np.nan_to_num(IMAGE) * 50).astype(np.uint16)  # cast per window
+    ref = np.asfortranarray(REF)
+    chunks, measure, nres = (16, 20), "var", 5
+    halo = regularity.rugmap_halo(measure, nres, "diffv")
+    source, ref_source = RecordedReads(image), RecordedReads(ref)
+    lazy = tiled.rugmap(source, measure, nres, ref=ref_source, ref_measure="diffv",
+                        chunks=chunks)
+    with LargestResult() as largest, dask.config.set(scheduler="threads"):
+        result = lazy.compute()
+    whole = regularity.rugmap(image.astype(np.float64), measure, nres, ref=ref,
+                              ref_measure="diffv")
+    assert same_bits(result, whole)
+    blocks = lazy.npartitions
+    for reads in (source.reads, ref_source.reads):
+        assert len(reads) == blocks
+        assert max(reads) <= (chunks[0] + 2 * halo) * (chunks[1] + 2 * halo)
+    # what a task hands on is its block, not the window's map
+    assert largest.largest == chunks[0] * chunks[1] * 8
+
+
+def test_direct_map_zarr_in_zarr_out(tmp_path):
+    image = textured((300, 260), 3)
+    source = RecordedReads(zarr_source(image, (64, 64), tmp_path))
+    nres = 6
+    with dask.config.set(scheduler="threads"):
+        tiled.rugmap(source, "frontmax", nres).to_zarr(str(tmp_path / "out.zarr"))
+    stored = zarr.open_array(str(tmp_path / "out.zarr"), mode="r")
+    assert stored.chunks == (64, 64)
+    assert same_bits(stored[...], regularity.rugmap(image, "frontmax", nres))
+    halo = regularity.rugmap_halo("frontmax", nres)
+    assert len(source.reads) == 5 * 5 and max(source.reads) <= (64 + 2 * halo) ** 2
 
 
 # --- a real cluster: two worker processes, one thread each ------------------
@@ -183,13 +285,17 @@ def client():
             os.environ["PYTHONPATH"] = old
 
 
-def test_on_a_cluster(client):
+def test_on_a_cluster(client, tmp_path):
     image = da.from_array(IMAGE, chunks=(23, 37))
     ref = da.from_array(REF, chunks=(23, 37))
-    lazy = [tiled.rugmap(image, "frontmax", 8), tiled.rugmap(image, "var", 5, ref, "diffv")]
-    plain, referenced = client.compute(lazy, sync=True)
+    stored, stored_ref = zarr_source(IMAGE, (23, 37), tmp_path), zarr_source(REF, (30, 30), tmp_path)
+    lazy = [tiled.rugmap(image, "frontmax", 8), tiled.rugmap(image, "var", 5, ref, "diffv"),
+            tiled.rugmap(stored, "frontmax", 8), tiled.rugmap(stored, "var", 5, stored_ref, "diffv")]
+    plain, referenced, direct, direct_referenced = client.compute(lazy, sync=True)
     assert same_bits(plain, regularity.rugmap(IMAGE, "frontmax", 8))
+    assert same_bits(direct, plain)
     assert same_bits(referenced, regularity.rugmap(IMAGE, "var", 5, ref=REF, ref_measure="diffv"))
+    assert same_bits(direct_referenced, referenced)
     workers = client.run(lambda: regularity.__file__)
     assert len(workers) == 2
 
