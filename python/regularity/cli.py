@@ -56,7 +56,8 @@ def _check_image_shape(path, shape):
 
 def read_image(path, lazy_chunks=None):
     """A 2-D image from a TIFF, PNG, NPY or zarr file: a numpy array (NPY
-    memory-mapped), or with lazy_chunks a dask array of that chunk side."""
+    memory-mapped); with lazy_chunks a zarr store is left on disk (a zarr array)
+    for regularity.tiled to read window by window."""
     path = Path(path)
     if not path.exists():
         raise Failure(f"{path}: no such file")
@@ -93,10 +94,7 @@ def read_image(path, lazy_chunks=None):
     if image.dtype.kind == "b":
         image = np.asarray(image, dtype=np.uint8)
     if lazy_chunks:
-        import dask.array as da
-        if suffix == ".zarr":
-            return da.from_zarr(image, chunks=lazy_chunks)
-        return da.from_array(image, chunks=lazy_chunks)
+        return image
     return np.asarray(image[...]) if suffix == ".zarr" else image
 
 
@@ -258,7 +256,7 @@ def run_rugmap(args):
     if args.chunks:
         from . import tiled
         result = tiled.rugmap(image, measure=args.measure, nres=args.nres, ref=ref,
-                              ref_measure=args.ref_measure)
+                              ref_measure=args.ref_measure, chunks=args.chunks)
         write_array(args.output, result, progress=not args.quiet)
         if args.png:
             _map_picture(_read_back(args.output), args.png, title)
