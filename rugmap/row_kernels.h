@@ -9,7 +9,8 @@
 
 #include <cstddef>
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The clones are chosen at load time through ifunc: GCC on x86-64 Linux.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define RUGMAP_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define RUGMAP_CLONES
