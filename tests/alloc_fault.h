@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
 #include <vector>
+
+#include "standin.h"
 
 // While alive, the allocation numbered `skip` from now (0: the next one),
 // on whichever thread, throws std::bad_alloc; every other allocation behaves
@@ -46,6 +50,40 @@ int CheckEveryAllocationFailure(Kernel kernel, std::vector<double> const& expect
         ++failures;
         EXPECT_EQ(result, 1) << "allocation " << skip;
         EXPECT_EQ(out, untouched) << "allocation " << skip;
+    }
+}
+
+// Runs call(), a plug-in call through the stand-in host, with each of its
+// allocations failing in turn until a run in which nothing fails, and passes
+// the message of each host error raised to check(message, skip). Failures in
+// the stand-in's own bookkeeping before the plug-in runs escape as
+// std::bad_alloc and are passed over; one escaping after the plug-in has
+// failed ends the walk too. Returns the number of host errors seen.
+template <class Call, class Check>
+int ForEachHostAllocationFailure(long limit, Call const& call, Check const& check) {
+    int failures = 0;
+    for (long skip = 0;; ++skip) {
+        if (skip >= limit) {
+            ADD_FAILURE() << "the call never completes";
+            return failures;
+        }
+        std::string raised;
+        bool fired, outsideCall = false;
+        {
+            FailAllocation fail(skip);
+            try {
+                call();
+            } catch (standin::HostError const& e) {
+                raised = e.what();
+            } catch (std::bad_alloc const&) {
+                outsideCall = true;
+            }
+            fired = fail.Fired();
+        }
+        if (!fired || (outsideCall && failures > 0)) return failures;
+        if (outsideCall) continue;
+        ++failures;
+        check(raised, skip);
     }
 }
 

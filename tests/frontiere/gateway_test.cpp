@@ -186,28 +186,12 @@ TEST(FrontiereGateway, MissingMemoryRaisesAndLeaksNothing) {
     Array const cwt = Cwt(), freq = FreqColumn(), x = standin::Scalar(0.55),
                 eps = standin::Scalar(0.3);
     std::size_t const live = standin::LiveArrays();
-    int failures = 0;
-    for (long skip = 0;; ++skip) {
-        ASSERT_LT(skip, 5000) << "the call never completes";
-        std::string raised;
-        bool fired, outsideCall = false;
-        {
-            FailAllocation fail(skip);
-            try {
-                Call(2, {cwt.get(), freq.get(), x.get(), eps.get()});
-            } catch (standin::HostError const& e) {
-                raised = e.what();
-            } catch (std::bad_alloc const&) {
-                outsideCall = true;
-            }
-            fired = fail.Fired();
-        }
-        if (!fired || (outsideCall && failures > 0)) break;
-        if (outsideCall) continue;
-        ++failures;
-        EXPECT_EQ(raised, "Frontiere : Not enough memory\n") << "allocation " << skip;
-        EXPECT_EQ(standin::LiveArrays(), live) << "allocation " << skip;
-    }
+    int const failures = ForEachHostAllocationFailure(
+        5000, [&] { Call(2, {cwt.get(), freq.get(), x.get(), eps.get()}); },
+        [live](std::string const& raised, long skip) {
+            EXPECT_EQ(raised, "Frontiere : Not enough memory\n") << "allocation " << skip;
+            EXPECT_EQ(standin::LiveArrays(), live) << "allocation " << skip;
+        });
     EXPECT_GE(failures, 5);  // the two results and the estimator's blocks
 }
 

@@ -412,25 +412,12 @@ TEST(ExponentProfileGateway, MissingMemoryRaisesAndLeaksNothing) {
     Array const cwt = SmallCwt(), freq = SmallFreq();
     std::vector<mxArray const*> const args = {cwt.get(), freq.get()};
     std::size_t const live = standin::LiveArrays();
-    int failures = 0;
-    for (long skip = 0;; ++skip) {
-        ASSERT_LT(skip, 5000) << "the call never completes";
-        std::string raised;
-        bool fired;
-        {
-            FailAllocation fail(skip);
-            try {
-                RunGateway(args);
-            } catch (standin::HostError const& e) {
-                raised = e.what();
-            }
-            fired = fail.Fired();
-        }
-        if (!fired) break;
-        ++failures;
-        EXPECT_EQ(raised, "exponentprofile : Not enough memory\n") << "allocation " << skip;
-        EXPECT_EQ(standin::LiveArrays(), live) << "allocation " << skip;
-    }
+    int const failures = ForEachHostAllocationFailure(
+        5000, [&] { RunGateway(args); },
+        [live](std::string const& raised, long skip) {
+            EXPECT_EQ(raised, "exponentprofile : Not enough memory\n") << "allocation " << skip;
+            EXPECT_EQ(standin::LiveArrays(), live) << "allocation " << skip;
+        });
     EXPECT_GE(failures, 5);  // the result and the kernel's blocks
 }
 

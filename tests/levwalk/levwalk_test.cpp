@@ -422,29 +422,13 @@ TEST(Levwalk, MissingMemoryRaisesAndLeavesTheStream) {
     std::size_t const live = standin::LiveArrays();
     stable_seed(12);
     std::uint64_t const state = stable_stream().State();
-    int failures = 0;
-    for (long skip = 0;; ++skip) {
-        ASSERT_LT(skip, 1000) << "the call never completes";
-        std::string raised;
-        bool fired, outsideCall = false;
-        {
-            FailAllocation fail(skip);
-            try {
-                Call(2, {a.get(), b.get(), m.get(), s.get(), n.get()});
-            } catch (standin::HostError const& e) {
-                raised = e.what();
-            } catch (std::bad_alloc const&) {
-                outsideCall = true;
-            }
-            fired = fail.Fired();
-        }
-        if (!fired || (outsideCall && failures > 0)) break;
-        if (outsideCall) continue;
-        ++failures;
-        EXPECT_EQ(raised, "levwalk : Not enough memory\n") << "allocation " << skip;
-        EXPECT_EQ(standin::LiveArrays(), live) << "allocation " << skip;
-        EXPECT_EQ(stable_stream().State(), state) << "allocation " << skip;
-    }
+    int const failures = ForEachHostAllocationFailure(
+        1000, [&] { Call(2, {a.get(), b.get(), m.get(), s.get(), n.get()}); },
+        [live, state](std::string const& raised, long skip) {
+            EXPECT_EQ(raised, "levwalk : Not enough memory\n") << "allocation " << skip;
+            EXPECT_EQ(standin::LiveArrays(), live) << "allocation " << skip;
+            EXPECT_EQ(stable_stream().State(), state) << "allocation " << skip;
+        });
     // The two results, and with two cores or more the list of threads and
     // the second thread's state.
     int const shares = std::thread::hardware_concurrency() > 1 ? 2 : 1;
