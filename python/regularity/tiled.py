@@ -17,7 +17,8 @@ of the result is one task that reads its own window (the block and its halo,
 clipped at the image's edges) from the source, maps it and keeps the block.
 No block waits in memory for its neighbours, so a task holds one window and
 its map whatever the image's size; pixels at the borders of chunks are read
-more than once.
+more than once. To map a zarr store larger than memory, give the
+``zarr.Array`` itself rather than ``dask.array.from_zarr`` of it.
 
 Dask is imported with this module only, so ``import regularity`` does not
 need it.
