@@ -96,8 +96,11 @@ def _map_window(source, ref_source=None, *, window, keep, measure, nres, ref_mea
                                threads=1)
         del ref_block
     del block
+    kept = exponents[keep]
+    if kept.shape == exponents.shape:
+        return exponents
     # A copy, so that the result held for writing is the block, not the window.
-    return np.array(exponents[keep], copy=True, order="C")
+    return np.array(kept, copy=True, order="C")
 
 
 def _is_sliceable(value):
