@@ -288,9 +288,11 @@ def client():
 def test_on_a_cluster(client, tmp_path):
     image = da.from_array(IMAGE, chunks=(23, 37))
     ref = da.from_array(REF, chunks=(23, 37))
-    stored, stored_ref = zarr_source(IMAGE, (23, 37), tmp_path), zarr_source(REF, (30, 30), tmp_path)
+    stored = zarr_source(IMAGE, (23, 37), tmp_path)
+    stored_ref = zarr_source(REF, (30, 30), tmp_path)
     lazy = [tiled.rugmap(image, "frontmax", 8), tiled.rugmap(image, "var", 5, ref, "diffv"),
-            tiled.rugmap(stored, "frontmax", 8), tiled.rugmap(stored, "var", 5, stored_ref, "diffv")]
+            tiled.rugmap(stored, "frontmax", 8),
+            tiled.rugmap(stored, "var", 5, stored_ref, "diffv")]
     plain, referenced, direct, direct_referenced = client.compute(lazy, sync=True)
     assert same_bits(plain, regularity.rugmap(IMAGE, "frontmax", 8))
     assert same_bits(direct, plain)
