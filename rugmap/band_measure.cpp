@@ -73,6 +73,12 @@ void BandMeasure::Load(Source const& src, int y0, int y1, Index columns) {
             switch (q) {
             case Quantity::square: for (Index i = 0; i < held; ++i) d[i] = MesSquare(v[i]); break;
             case Quantity::cube: for (Index i = 0; i < held; ++i) d[i] = MesCube(v[i]); break;
+            case Quantity::aboveFloor:
+                for (Index i = 0; i < held; ++i) d[i] = QuantityOf(Quantity::aboveFloor, v[i]);
+                break;
+            case Quantity::notNaN:
+                for (Index i = 0; i < held; ++i) d[i] = QuantityOf(Quantity::notNaN, v[i]);
+                break;
             default: for (Index i = 0; i < held; ++i) d[i] = QuantityOf(q, v[i]); break;
             }
         }
@@ -232,11 +238,9 @@ void BandMeasure::CentredRow(int k, Index y, double* out, Index x0, Index x1) {
         DivideRow(out + x0, first + x0, n, x1 - x0);
         break;
     case Measure::min:
-        for (Index x = x0; x < x1; ++x)
-            out[x] = corner[x] > MesMinFloor ? first[x] : corner[x];
-        break;
     case Measure::max:
-        for (Index x = x0; x < x1; ++x) out[x] = std::isnan(corner[x]) ? corner[x] : first[x];
+        RunningEndsRow(recipe_.reduction, out + x0, first + x0, corner + x0, MesMinFloor,
+                       x1 - x0);
         break;
     case Measure::asym:
         for (Index x = x0; x < x1; ++x) out[x] = MesAsym(first[x], second[x], n);

@@ -152,6 +152,7 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
     double const radii = static_cast<double>(nres + 1);
     Source const src{image, rowStride, colStride};
     Source const refsrc{refimage, rowStride, colStride};
+    bool const direct = outColStride == 1;
 
     std::vector<Worker> workers;
     workers.reserve(static_cast<std::size_t>(threads));
@@ -179,6 +180,12 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
         }
         worker.fit.Resize(reference, Index{y1} - y0, tileWidth);
         Index const x0 = t0 - c0, x1 = t1 - c0;
+        // Exponents go straight into the caller's rows where their elements
+        // are contiguous (one pass over the output less); elsewhere into the
+        // fit's block, put across afterwards.
+        auto finished = [&](double* block, int y) {
+            return direct ? exponents + y * outRowStride + c0 : block;
+        };
         for (int k = 0; k <= nres; ++k) {
             worker.image.Grow(k);
             if (reference) worker.reference->Grow(k);
@@ -197,8 +204,8 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
                         rugmap_engine::PlainFitRow const sums = worker.fit.Plain(y - y0);
                         rugmap_engine::AddPlainRadius(sums, k, p, logs, a, xa, xb);
                         if (k == nres)
-                            rugmap_engine::FinishPlainRow(sums, p, radii, sides.variance, xa,
-                                                          xb);
+                            rugmap_engine::FinishPlainRow(sums, p, radii, sides.variance,
+                                                          finished(sums.first, y), xa, xb);
                         continue;
                     }
                     double* const q = worker.refRow.data();
@@ -207,12 +214,15 @@ void MultiRadiusMap(double const* image, double const* refimage, int width, int 
                     logRow(q + xa, refLogs + xa, xb - xa);
                     rugmap_engine::ReferenceFitRow const sums = worker.fit.Reference(y - y0);
                     rugmap_engine::AddReferenceRadius(sums, k, p, q, logs, refLogs, xa, xb);
-                    if (k == nres) rugmap_engine::FinishReferenceRow(sums, radii, xa, xb);
+                    if (k == nres)
+                        rugmap_engine::FinishReferenceRow(sums, radii, finished(sums.firstP, y),
+                                                          xa, xb);
                 }
             }
         }
-        PutBand(worker.fit.Exponents(), tileWidth, y0, y1, x0, x1,
-                exponents + c0 * outColStride, outRowStride, outColStride);
+        if (!direct)
+            PutBand(worker.fit.Exponents(), tileWidth, y0, y1, x0, x1,
+                    exponents + c0 * outColStride, outRowStride, outColStride);
     });
 }
 

@@ -78,8 +78,8 @@ void AddPlainRadius(PlainFitRow const& row, int k, double const* p, double const
 }
 
 void FinishPlainRow(PlainFitRow const& row, double const* last, double radii,
-                    double variance, Index x0, Index x1) {
-    PlainExponents(row.first + x0, row.first + x0, last + x0, row.weighted + x0, radii, variance,
+                    double variance, double* out, Index x0, Index x1) {
+    PlainExponents(out + x0, row.first + x0, last + x0, row.weighted + x0, radii, variance,
                    x1 - x0);
 }
 
@@ -102,7 +102,8 @@ void AddReferenceRadius(ReferenceFitRow const& row, int k, double const* p, doub
     }
 }
 
-void FinishReferenceRow(ReferenceFitRow const& row, double radii, Index x0, Index x1) {
+void FinishReferenceRow(ReferenceFitRow const& row, double radii, double* out, Index x0,
+                        Index x1) {
     for (Index x = x0; x < x1; ++x) {
         double e = 0.0;
         if (row.firstP[x] > fitFloor && row.firstQ[x] > fitFloor && std::isfinite(row.sumU[x])) {
@@ -113,7 +114,7 @@ void FinishReferenceRow(ReferenceFitRow const& row, double radii, Index x0, Inde
                         ? ((row.sumUW[x] - meanU * row.sumW[x]) / radii) / (spread / radii)
                         : notANumber;
         }
-        row.firstP[x] = e;
+        out[x] = e;
     }
 }
 

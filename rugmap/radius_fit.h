@@ -69,17 +69,19 @@ private:
 void AddPlainRadius(PlainFitRow const& row, int k, double const* p, double const* logs,
                     double a, Index x0, Index x1);
 // The exponents of pixels x0 ... x1-1 after the last radius, whose measure
-// is `last`: into row.first. 0 where P_0 or P_nres is at most 1e-10; NaN
-// where the sum is not finite.
+// is `last`: into out[x0 ... x1-1], which may be row.first. 0 where P_0 or
+// P_nres is at most 1e-10; NaN where the sum is not finite.
 void FinishPlainRow(PlainFitRow const& row, double const* last, double radii,
-                    double variance, Index x0, Index x1);
+                    double variance, double* out, Index x0, Index x1);
 
 // Radius k of the reference fit: p, q the measure and the reference
 // measure, logs and refLogs their logarithms.
 void AddReferenceRadius(ReferenceFitRow const& row, int k, double const* p, double const* q,
                         double const* logs, double const* refLogs, Index x0, Index x1);
-// The exponents after the last radius, into row.firstP.
-void FinishReferenceRow(ReferenceFitRow const& row, double radii, Index x0, Index x1);
+// The exponents after the last radius, into out[x0 ... x1-1], which may be
+// row.firstP.
+void FinishReferenceRow(ReferenceFitRow const& row, double radii, double* out, Index x0,
+                        Index x1);
 
 }  // namespace rugmap_engine
 

@@ -110,6 +110,17 @@ void DivideRow(double* out, double const* sums, double n, Index count) {
 }
 
 RUGMAP_CLONES
+void RunningEndsRow(Reduction r, double* out, double const* ends, double const* corner,
+                    double floor, Index count) {
+    if (r == Reduction::min) {
+        for (Index i = 0; i < count; ++i) out[i] = corner[i] > floor ? ends[i] : corner[i];
+        return;
+    }
+    // c != c: NaN, in a form every vector width compares.
+    for (Index i = 0; i < count; ++i) out[i] = corner[i] != corner[i] ? corner[i] : ends[i];
+}
+
+RUGMAP_CLONES
 void AddDeviations(double* acc, double const* v, double const* mean, Index count) {
     for (Index i = 0; i < count; ++i) acc[i] += std::fabs(v[i] - mean[i]);
 }

@@ -45,6 +45,12 @@ void ReduceRing(Reduction r, double* out, double const* prev, double const* top,
 // out[i] = sums[i] / n.
 void DivideRow(double* out, double const* sums, double n, Index count);
 
+// "min" (r = min) and "max" (r = max) from the grain's reduction `ends` and
+// its top-left value `corner`: the corner where it is at most floor (min)
+// or NaN (max), else the reduction.
+void RunningEndsRow(Reduction r, double* out, double const* ends, double const* corner,
+                    double floor, Index count);
+
 // Passes of "ecart", "iso" and "riso" over one grain value v[i] of each of
 // `count` neighbouring pixels, against the pixel's grain mean mean[i]:
 // acc[i] += |v - m|, (v - m)^2, 1 where |v - m| < tolerance (one for all,
