@@ -453,6 +453,26 @@ def stablecov(x, y, k, p):
 
 # --- Frontiere --------------------------------------------------------------
 
+def _transform(f, cwt, freq, need_sizes=False):
+    """cwt and freq checked as a transform (one row per frequency, one column
+    per position) and its frequencies; need_sizes: at least 2 rows and 1
+    column."""
+    c = _array(f, "cwt", cwt)
+    if need_sizes and (c.ndim != 2 or c.shape[0] < 2 or c.shape[1] < 1):
+        raise ValueError(f"{f}: cwt must be a 2-D array with at least 2 rows (frequencies) "
+                         f"and 1 column (position), not of shape {c.shape}")
+    if c.ndim != 2:
+        raise ValueError(f"{f}: cwt must be a 2-D array (frequencies by positions), "
+                         f"not of shape {c.shape}")
+    if max(c.shape) > _INT32_MAX:
+        raise ValueError(f"{f}: cwt has a side of more than 2147483647 values")
+    fr = _vector(f, "freq", freq)
+    if fr.size != c.shape[0]:
+        raise ValueError(f"{f}: freq must hold one frequency per row of cwt "
+                         f"({c.shape[0]} rows, {fr.size} frequencies)")
+    return c, fr
+
+
 def frontiere(cwt, freq, x, epsilon):
     """Steepest fall-off of a wavelet transform around one position.
 
@@ -467,16 +487,7 @@ def frontiere(cwt, freq, x, epsilon):
     zero coefficients and degenerate fits are not errors: they drop out.
     """
     f = "frontiere"
-    c = _array(f, "cwt", cwt)
-    if c.ndim != 2:
-        raise ValueError(f"{f}: cwt must be a 2-D array (frequencies by positions), "
-                         f"not of shape {c.shape}")
-    if max(c.shape) > _INT32_MAX:
-        raise ValueError(f"{f}: cwt has a side of more than 2147483647 values")
-    fr = _vector(f, "freq", freq)
-    if fr.size != c.shape[0]:
-        raise ValueError(f"{f}: freq must hold one frequency per row of cwt "
-                         f"({c.shape[0]} rows, {fr.size} frequencies)")
+    c, fr = _transform(f, cwt, freq)
     position = _real(f, "x", x)
     half_width = _real(f, "epsilon", epsilon)
     return _kernels.frontiere(_doubles(c, "F"), fr, position, half_width)
@@ -515,16 +526,7 @@ def exponentprofile(cwt, freq, epsilon=None, interval=(0.0, 2.0), steps=16, sear
     it is smooth. Single positions scatter: read medians over stretches.
     """
     f = "exponentprofile"
-    c = _array(f, "cwt", cwt)
-    if c.ndim != 2 or c.shape[0] < 2 or c.shape[1] < 1:
-        raise ValueError(f"{f}: cwt must be a 2-D array with at least 2 rows (frequencies) "
-                         f"and 1 column (position), not of shape {c.shape}")
-    if max(c.shape) > _INT32_MAX:
-        raise ValueError(f"{f}: cwt has a side of more than 2147483647 values")
-    fr = _vector(f, "freq", freq)
-    if fr.size != c.shape[0]:
-        raise ValueError(f"{f}: freq must hold one frequency per row of cwt "
-                         f"({c.shape[0]} rows, {fr.size} frequencies)")
+    c, fr = _transform(f, cwt, freq, need_sizes=True)
     if not np.all((fr > 0) & (fr <= 0.5)):
         raise ValueError(f"{f}: freq must be in cycles per sample, above 0 and at most 0.5")
     if epsilon is None:

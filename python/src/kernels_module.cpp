@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
@@ -248,6 +249,20 @@ std::tuple<std::string, double> Stablecov(py::array const& xs, py::array const& 
 
 // --- Frontiere -----------------------------------------------------------
 
+// The rows n (frequencies) and columns N (positions) of a transform that the
+// kernels read column by column, with its n frequencies; raises otherwise.
+std::pair<std::int32_t, std::int32_t> TransformShape(py::array const& cwt,
+                                                     py::array const& freq) {
+    RequireDoubles(cwt, 2, "cwt");
+    if (!(cwt.flags() & py::array::f_style))
+        throw py::value_error("cwt must be in column-major (Fortran) order");
+    if (cwt.shape(0) > kInt32Max || cwt.shape(1) > kInt32Max)
+        throw py::value_error("cwt has a side of more than 2147483647 elements");
+    auto const n = static_cast<std::int32_t>(cwt.shape(0));
+    if (RequireVector(freq, "freq") != n) throw py::value_error("freq must hold one value per row");
+    return {n, static_cast<std::int32_t>(cwt.shape(1))};
+}
+
 constexpr int kGridSize = 100;
 
 // floor(N*x) as a 32-bit index, as the host gateway takes it: NaN and values
@@ -265,15 +280,7 @@ std::int32_t PositionIndex(std::int32_t N, double x) {
 std::tuple<py::array_t<double>, py::array_t<double>> Frontier(py::array const& cwt,
                                                               py::array const& freq, double x,
                                                               double epsilon) {
-    RequireDoubles(cwt, 2, "cwt");
-    // The kernel reads the transform column by column.
-    if (!(cwt.flags() & py::array::f_style))
-        throw py::value_error("cwt must be in column-major (Fortran) order");
-    if (cwt.shape(0) > kInt32Max || cwt.shape(1) > kInt32Max)
-        throw py::value_error("cwt has a side of more than 2147483647 elements");
-    auto const n = static_cast<std::int32_t>(cwt.shape(0));
-    auto const N = static_cast<std::int32_t>(cwt.shape(1));
-    if (RequireVector(freq, "freq") != n) throw py::value_error("freq must hold one value per row");
+    auto const [n, N] = TransformShape(cwt, freq);
     py::array_t<double> frontier(kGridSize);
     py::array_t<double> grid(kGridSize);
     double* const fallOff = frontier.mutable_data();
@@ -295,14 +302,7 @@ std::tuple<py::array_t<double>, py::array_t<double>> Frontier(py::array const& c
 py::array_t<double> Profile(py::array const& cwt, py::array const& freq, double epsilon,
                             double low, double high, std::int32_t steps, int search,
                             bool addExponent) {
-    RequireDoubles(cwt, 2, "cwt");
-    if (!(cwt.flags() & py::array::f_style))
-        throw py::value_error("cwt must be in column-major (Fortran) order");
-    if (cwt.shape(0) > kInt32Max || cwt.shape(1) > kInt32Max)
-        throw py::value_error("cwt has a side of more than 2147483647 elements");
-    auto const n = static_cast<std::int32_t>(cwt.shape(0));
-    auto const N = static_cast<std::int32_t>(cwt.shape(1));
-    if (RequireVector(freq, "freq") != n) throw py::value_error("freq must hold one value per row");
+    auto const [n, N] = TransformShape(cwt, freq);
     if (search != 1 && search != 2) throw py::value_error("search must be 1 or 2");
     if (steps < 0) throw py::value_error("steps must be 0 or more");
     py::array_t<double> profile(static_cast<py::ssize_t>(N));
